@@ -1,0 +1,1 @@
+#include "char_class.h"
