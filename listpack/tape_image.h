@@ -1,0 +1,42 @@
+// The tape image as the converter assembles it: a 65536-byte buffer holding
+// the 128-byte information block, the line records and the end marker.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace listpack {
+
+constexpr std::size_t image_buffer_size = 65536;
+constexpr std::size_t information_block_size = 128;
+constexpr std::size_t image_size_limit = 65520;  // bytes assembled before a store
+
+class tape_image {
+ public:
+  tape_image();  // zeroed buffer, image length 128, no record open
+
+  // Size test: throws conversion_error {"too large size\n"} when the image
+  // length plus the record count of the record in progress exceeds 65520.
+  void check_size() const;
+
+  void open_record();             // record starts at the image length, count 2
+  void append(std::uint8_t byte); // size test, then store at start + count
+  void close_record();            // closing 0x00, length field, length += count
+
+  // End marker, then the information block from the title's bytes.
+  void finish(const std::string& title);
+
+  std::size_t length() const { return length_; }
+  std::size_t record_count() const { return record_count_; }
+  const std::uint8_t* data() const { return bytes_.data(); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t length_;
+  std::size_t record_start_ = 0;
+  std::size_t record_count_ = 0;
+};
+
+}  // namespace listpack
