@@ -84,6 +84,21 @@ constexpr bool no_character_twice() {
   return true;
 }
 
+// Codes of the ASCII characters, the bulk of any listing, for a lookup
+// without a search.
+constexpr character ascii_limit = 0x80;
+
+constexpr auto ascii_codes = [] {
+  std::array<unsigned char, ascii_limit> codes{};
+  for (character c = 0; c < ascii_limit; ++c) {
+    codes[c] = static_cast<unsigned char>(c);  // absent: the character itself
+    for (unsigned code = code_count; code-- > 0;) {
+      if (machine_table[code] == c) codes[c] = static_cast<unsigned char>(code);
+    }
+  }
+  return codes;
+}();
+
 static_assert(character_count == 172);
 static_assert(no_character_twice(),
               "a character at two codes would make the reverse index differ "
@@ -127,6 +142,7 @@ static_assert(kana_shift_table_fits(),
 }  // namespace
 
 unsigned to_machine_code(character c) {
+  if (c < ascii_limit) return ascii_codes[c];
   const auto end = sorted_codes.end();
   const auto found = std::lower_bound(
       sorted_codes.begin(), end, c,

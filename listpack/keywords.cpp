@@ -160,11 +160,11 @@ constexpr auto by_first_character = [] {
   return grouped;
 }();
 
-// Whether the text, upper-cased, continues with the rest of `word`. The zero
-// that ends the text equals no keyword character, so the comparison never
-// runs past it.
+// Whether the text, upper-cased, goes on like `word` from its third
+// character. The zero that ends the text equals no keyword character, so the
+// comparison never runs past it.
 bool rest_matches(const character* text, std::string_view word) {
-  for (std::size_t j = 1; j < word.size(); ++j) {
+  for (std::size_t j = 2; j < word.size(); ++j) {
     if (to_upper(text[j]) != static_cast<character>(word[j])) return false;
   }
   return true;
@@ -175,12 +175,19 @@ bool rest_matches(const character* text, std::string_view word) {
 std::size_t match_keyword(const character* text, std::uint8_t token[2]) {
   const character first = to_upper(text[0]);
   if (first >= ascii_limit) return 0;
-  for (std::size_t k = group_start[first]; k < group_start[first + 1]; ++k) {
+  const std::size_t begin = group_start[first];
+  const std::size_t end = group_start[first + 1];
+  if (begin == end) return 0;  // also at the zero, so text[1] exists below
+  // Most entries of a group differ from the text in the second character.
+  const character second = to_upper(text[1]);
+  for (std::size_t k = begin; k < end; ++k) {
     const keyword& entry = by_first_character[k];
-    if (rest_matches(text, entry.word)) {
+    const std::string_view word = entry.word;
+    if (word.size() > 1 && static_cast<character>(word[1]) != second) continue;
+    if (rest_matches(text, word)) {
       token[0] = entry.first;
       token[1] = entry.second;
-      return entry.word.size();
+      return word.size();
     }
   }
   return 0;

@@ -139,6 +139,8 @@ constexpr auto width_folding_index = [] {
 template <typename Entry, std::size_t n>
 constexpr const Entry* find_key(const std::array<Entry, n>& index,
                                 character c) {
+  // Most characters of a listing lie below every key.
+  if (c < index.front().key || c > index.back().key) return nullptr;
   const auto found = std::lower_bound(
       index.begin(), index.end(), c,
       [](const Entry& entry, character key) { return entry.key < key; });
