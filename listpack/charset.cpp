@@ -47,6 +47,7 @@ constexpr std::array<character, 56> kana_shift_table = {
 };
 
 constexpr character prolonged_sound_mark = 0x30FC;
+constexpr character katakana_offset = 0x60;  // katakana above hiragana
 constexpr character first_lower_case = u'a';
 constexpr character last_lower_case = u'z';
 constexpr unsigned first_letter_shift_code = 0x41;  // the code of 'A'
@@ -129,7 +130,7 @@ constexpr bool kana_shift_table_fits() {
     if (c == prolonged_sound_mark) {
       if (katakana != prolonged_sound_mark) return false;
     } else if (c < first_hiragana || c > last_hiragana ||
-               katakana != c + 0x60) {
+               katakana != c + katakana_offset) {
       return false;
     }
   }
@@ -148,7 +149,7 @@ unsigned to_machine_code(character c) {
       sorted_codes.begin(), end, c,
       [](const code_of& entry, character key) { return entry.c < key; });
   if (found != end && found->c == c) return found->code;
-  return c;  // U+0000 lands here too, and 0 is its code
+  return c;
 }
 
 unsigned shift_code(character c) {

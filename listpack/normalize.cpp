@@ -18,7 +18,7 @@ struct character_pair {
 constexpr character voiced_sound_mark = 0x309B;
 constexpr character semi_voiced_sound_mark = 0x309C;
 
-// Composed kana and their bases. Rows before the first semi-voiced row take
+// Composed kana (key) and their bases (value). Rows before the first semi-voiced row take
 // the voiced mark, the rest the semi-voiced one.
 constexpr std::size_t first_semi_voiced_row = 41;
 constexpr std::array<character_pair, 51> voiced_kana_table = {{
@@ -196,8 +196,8 @@ character fold_width(character c) {
 
 // Splitting first and folding after gives the same line as doing both at
 // each position in turn, since neither step produces input for the other.
-// The splits are made in one pass from the end, so a line of many voiced
-// kana costs no more than a plain one.
+// The splits are made in one pass from the end, so that a line full of voiced
+// kana takes time in proportion to its length, not to its square.
 void prepare_line(line_text& line) {
   character pair[2];
   const std::size_t length = line.size();
