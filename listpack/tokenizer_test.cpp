@@ -109,15 +109,19 @@ void expect_tokens(const token_case (&cases)[n]) {
   }
 }
 
-TEST(tokenize_line, ends_the_line_at_its_newline) {
+TEST(tokenize_line, ends_the_line_at_its_newline_or_its_end) {
   const token_case cases[] = {
       {u"", ""},
       {u"\nPRINT", ""},
       {u"PRINT\nA", "8F"},
       {u"\"ab\ncd", "22 10 41 42 11"},
       {u"{41\n42}", "41"},
+      {u"\"ab", "22 10 41 42 11"},
+      {u"{414", "41"},
+      {u"GOTO 10", "80 20 0B 0A 00"},
   };
   for (const token_case& c : cases) EXPECT_EQ(tokens_of(c.text), c.tokens);
+  EXPECT_EQ(tokens_of(line_text(u"A\0B\n", 4)), "41");  // the text ends at a zero
 }
 
 TEST(tokenize_line, stores_literal_text_by_its_flags) {
@@ -263,7 +267,8 @@ struct size_case {
 
 TEST(tokenize_line, stops_an_image_that_would_outgrow_its_buffer) {
   const size_case cases[] = {
-      {"before a character", last_store + 1, u" "},
+      {"before a character that stores nothing", last_store + 1, u"\t"},
+      {"before an empty escape", last_store + 1, u"{}"},
       {"inside a hex escape", last_store - 20, u"{" + line_text(60, u'A') + u"}"},
       {"inside a shifted run", last_store - 20, u"\"" + line_text(60, u'a')},
       {"inside an identifier", last_store - 20, line_text(60, u'A')},
