@@ -1,8 +1,26 @@
 // Software arithmetic with a 64-bit significand (the x87 extended format's
 // precision and rounding), for machines whose long double is another format.
+//
+// Every operation is exact and then rounded once to 64 significant bits,
+// to nearest with ties to even, as x87 arithmetic does at that precision.
+// Exponents run over a far wider range than the x87 format's: values with
+// 2^-16777216 <= |x| < 2^16777217 are kept exactly, so every result that
+// lies in the x87 normal range (2^-16382 <= |x| < 2^16384) equals the x87
+// result bit for bit; beyond the wide range a result becomes an infinity or
+// a zero of its sign. There are signed zeros and infinities but no NaN: the
+// invalid forms (inf - inf, 0 * inf, 0 / 0, inf / inf) never arise in the
+// pulse timing, and here give the first operand (sums) or an infinity
+// (products and quotients) instead.
+//
+// The sum, the comparisons and the conversions from and to double run once
+// per sample frame, so they are inline and take no branch on the fast path
+// beyond the test for zeros and infinities.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 namespace beepcast {
 
@@ -21,14 +39,154 @@ class soft_extended {
   friend bool operator==(soft_extended a, soft_extended b);
 
   double to_double() const;
+  // Truncated toward zero; values beyond the 32-bit range saturate.
   std::int32_t to_int32() const;
 
  private:
-  // The representation is the implementation's own; see soft_extended.cpp.
+  __extension__ typedef unsigned __int128 wide;
+
+  static constexpr std::int32_t max_exponent = 1 << 24;
+  static constexpr std::int32_t min_exponent = -max_exponent;
+  // Zeros and infinities sit below and above every finite exponent, so that
+  // magnitudes order by (exponent, significand) alone.
+  static constexpr std::int32_t zero_exponent = min_exponent - 1;
+  static constexpr std::int32_t infinity_exponent = max_exponent + 1;
+  static constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
+
+  soft_extended(bool negative, std::int32_t exponent, std::uint64_t significand)
+      : negative_(negative), exponent_(exponent), significand_(significand) {}
+  static soft_extended zero(bool negative) { return {negative, zero_exponent, 0}; }
+  static soft_extended infinity(bool negative) { return {negative, infinity_exponent, top_bit}; }
+
+  bool is_zero() const { return exponent_ == zero_exponent; }
+  bool is_finite_nonzero() const {
+    return exponent_ != zero_exponent && exponent_ != infinity_exponent;
+  }
+  bool magnitude_below(soft_extended other) const {
+    return exponent_ < other.exponent_ ||
+           (exponent_ == other.exponent_ && significand_ < other.significand_);
+  }
+
+  static soft_extended round_to_64_bits(bool negative, std::int32_t exponent, wide bits);
+  static soft_extended add_special(soft_extended a, soft_extended b);
+  double to_double_special() const;
+
+  friend struct soft_extended_probe;  // the unit tests read the exact value
+
   bool negative_ = false;
-  std::int32_t exponent_ = 0;     // value = significand * 2^(exponent - 63)
-  std::uint64_t significand_ = 0; // top bit set for every finite non-zero value
-  bool infinite_ = false;
+  std::int32_t exponent_ = zero_exponent;  // value = significand * 2^(exponent - 63)
+  std::uint64_t significand_ = 0;          // top bit set unless the value is zero
 };
+
+// The value bits * 2^(exponent - 127), bits non-zero (a low bit may stand
+// for any non-zero remainder below it), rounded to 64 significant bits.
+inline soft_extended soft_extended::round_to_64_bits(bool negative, std::int32_t exponent,
+                                                     wide bits) {
+  auto high = static_cast<std::uint64_t>(bits >> 64);
+  int shift = high != 0 ? std::countl_zero(high)
+                        : 64 + std::countl_zero(static_cast<std::uint64_t>(bits));
+  bits <<= shift;
+  exponent -= shift;
+  auto significand = static_cast<std::uint64_t>(bits >> 64);
+  auto rest = static_cast<std::uint64_t>(bits);
+  if (rest > top_bit || (rest == top_bit && (significand & 1) != 0)) {
+    if (++significand == 0) {  // carried out of the top: 1.111...1 became 10.000...0
+      significand = top_bit;
+      ++exponent;
+    }
+  }
+  if (exponent > max_exponent) return infinity(negative);
+  if (exponent < min_exponent) return zero(negative);
+  return {negative, exponent, significand};
+}
+
+inline soft_extended soft_extended::from_double(double d) {
+  constexpr int fraction_bits = 52;
+  constexpr std::uint64_t fraction_mask = (std::uint64_t{1} << fraction_bits) - 1;
+  constexpr int exponent_mask = 0x7FF;
+  constexpr int exponent_bias = 1023;
+  constexpr int subnormal_exponent = 1 - exponent_bias - fraction_bits;  // of the lowest bit
+
+  auto bits = std::bit_cast<std::uint64_t>(d);
+  bool negative = (bits >> 63) != 0;
+  int biased = static_cast<int>(bits >> fraction_bits) & exponent_mask;
+  std::uint64_t fraction = bits & fraction_mask;
+  if (biased != 0 && biased != exponent_mask)
+    return {negative, biased - exponent_bias, (fraction | (std::uint64_t{1} << fraction_bits)) << 11};
+  if (biased == exponent_mask) return infinity(negative);  // NaN has no place here
+  if (fraction == 0) return zero(negative);
+  int shift = std::countl_zero(fraction);  // subnormal: normalise
+  return {negative, subnormal_exponent + 63 - shift, fraction << shift};
+}
+
+inline soft_extended soft_extended::from_uint32(std::uint32_t u) {
+  if (u == 0) return zero(false);
+  int shift = std::countl_zero(std::uint64_t{u});
+  return {false, 63 - shift, std::uint64_t{u} << shift};
+}
+
+inline soft_extended soft_extended::from_int32(std::int32_t i) {
+  soft_extended magnitude = from_uint32(i < 0 ? 0u - static_cast<std::uint32_t>(i)
+                                              : static_cast<std::uint32_t>(i));
+  magnitude.negative_ = i < 0;
+  return magnitude;
+}
+
+inline soft_extended operator+(soft_extended a, soft_extended b) {
+  using wide = soft_extended::wide;
+  constexpr int headroom = 62;  // bits below each significand: room for alignment
+  if (!a.is_finite_nonzero() || !b.is_finite_nonzero()) return soft_extended::add_special(a, b);
+  if (a.magnitude_below(b)) std::swap(a, b);
+  auto distance = static_cast<std::uint32_t>(a.exponent_ - b.exponent_);
+  // Below a quarter of a's last unit, b cannot move the rounded result,
+  // not even down across a power of two, where the units halve.
+  if (distance > 65) return a;
+  wide larger = wide{a.significand_} << headroom;
+  wide full = wide{b.significand_} << headroom;
+  wide smaller = full >> distance;
+  if ((smaller << distance) != full) smaller |= 1;  // lost bits live on as a sticky bit
+  wide bits = a.negative_ == b.negative_ ? larger + smaller : larger - smaller;
+  if (bits == 0) return soft_extended::zero(false);  // x + (-x) is +0 when rounding to nearest
+  return soft_extended::round_to_64_bits(a.negative_, a.exponent_ + (127 - 63 - headroom), bits);
+}
+
+inline bool operator<(soft_extended a, soft_extended b) {
+  if (a.negative_ != b.negative_) return a.negative_ && !(a.is_zero() && b.is_zero());
+  return a.negative_ ? b.magnitude_below(a) : a.magnitude_below(b);
+}
+
+inline bool operator==(soft_extended a, soft_extended b) {
+  if (a.is_zero() && b.is_zero()) return true;  // +0 == -0
+  return a.negative_ == b.negative_ && a.exponent_ == b.exponent_ &&
+         a.significand_ == b.significand_;
+}
+
+inline double soft_extended::to_double() const {
+  constexpr int dropped_bits = 11;  // 64 - 53
+  constexpr std::uint64_t dropped_mask = (std::uint64_t{1} << dropped_bits) - 1;
+  constexpr std::uint64_t half = std::uint64_t{1} << (dropped_bits - 1);
+  constexpr int min_normal_exponent = -1022;
+  constexpr int max_double_exponent = 1023;
+  if (exponent_ < min_normal_exponent || exponent_ > max_double_exponent)
+    return to_double_special();
+  std::uint64_t fraction = significand_ >> dropped_bits;
+  std::uint64_t rest = significand_ & dropped_mask;
+  // A carry out of the fraction steps into the exponent field, as it should.
+  std::uint64_t bits = (static_cast<std::uint64_t>(exponent_ + max_double_exponent - 1) << 52) +
+                       fraction;
+  if (rest > half || (rest == half && (fraction & 1) != 0)) ++bits;
+  return std::bit_cast<double>(bits | (std::uint64_t{negative_} << 63));
+}
+
+inline std::int32_t soft_extended::to_int32() const {
+  constexpr int max_bits = 31;
+  if (exponent_ < 0) return 0;  // zero, or below one in magnitude
+  if (exponent_ >= max_bits)  // -2^31 itself lands here too
+    return negative_ ? std::numeric_limits<std::int32_t>::min()
+                     : std::numeric_limits<std::int32_t>::max();
+  auto magnitude = static_cast<std::uint32_t>(significand_ >> (63 - exponent_));
+  return negative_ ? static_cast<std::int32_t>(0u - magnitude)
+                   : static_cast<std::int32_t>(magnitude);
+}
 
 }  // namespace beepcast
