@@ -214,7 +214,7 @@ struct both {
 
 // Counts mismatches and reports the first few, so that millions of cases
 // cost no more than the arithmetic.
-class differential : public ::testing::Test {
+class SoftExtendedAgainstNative : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!native_long_double_is_extended) GTEST_SKIP() << "long double is not the x87 format";
@@ -311,7 +311,7 @@ std::vector<both> edge_operands() {
   return operands;
 }
 
-TEST_F(differential, EdgeOperandsPairwise) {
+TEST_F(SoftExtendedAgainstNative, EdgeOperandsPairwise) {
   std::vector<both> operands = edge_operands();
   for (both a : operands) {
     check_operand(a);
@@ -323,7 +323,7 @@ TEST_F(differential, EdgeOperandsPairwise) {
 
 // Values one 64-bit ulp around the 53-bit halfway points and around the
 // subnormal and overflow edges of the double range, rounded to double.
-TEST_F(differential, RoundingToDoubleNearHalfway) {
+TEST_F(SoftExtendedAgainstNative, RoundingToDoubleNearHalfway) {
   const both ulp64 = both::of_double(two_to(-63));
   const both half53 = both::of_double(two_to(-53));
   std::vector<both> significands;
@@ -408,7 +408,7 @@ class operand_source {
   std::uniform_int_distribution<int> pick_{0, 6};
 };
 
-TEST_F(differential, RandomOperands) {
+TEST_F(SoftExtendedAgainstNative, RandomOperands) {
   constexpr int pairs = 1'500'000;
   operand_source source;
   for (int i = 0; i < pairs; ++i) {
@@ -449,7 +449,7 @@ std::vector<std::int32_t> pulse_frames(std::uint32_t rate, double width, double 
   return frames;
 }
 
-TEST_F(differential, PulseTiming) {
+TEST_F(SoftExtendedAgainstNative, PulseTiming) {
   constexpr int pulses = 600;
   const std::uint32_t rates[] = {24000, 44100, 48000, 11025, 22050, 8000, 4000, 96000, 32000};
   const int widths[] = {250, 333, 500, 1000};
