@@ -1,15 +1,57 @@
 // The colder half of the software extended arithmetic: products, quotients,
-// and sums and conversions that meet a zero, an infinity or the edges of the
-// double range. The hot paths are inline in the header.
+// the sums that the inline path leaves (opposite signs, equal or distant
+// exponents, zeros, infinities) and conversions to double at the edges of
+// its range.
 #include "soft_extended.h"
+
+#include <bit>
+#include <utility>
 
 namespace beepcast {
 
-soft_extended soft_extended::add_special(soft_extended a, soft_extended b) {
-  if (!a.is_finite_nonzero() && !a.is_zero()) return a;  // infinity, whatever b is
-  if (!b.is_finite_nonzero() && !b.is_zero()) return b;
-  if (a.is_zero() && b.is_zero()) return zero(a.negative_ && b.negative_);
-  return a.is_zero() ? b : a;
+// The value bits * 2^(exponent - 127), bits non-zero (a low bit may stand
+// for any non-zero remainder below it), rounded to 64 significant bits.
+soft_extended soft_extended::round_to_64_bits(bool negative, std::int32_t exponent, wide bits) {
+  auto high = static_cast<std::uint64_t>(bits >> 64);
+  int shift = high != 0 ? std::countl_zero(high)
+                        : 64 + std::countl_zero(static_cast<std::uint64_t>(bits));
+  bits <<= shift;
+  exponent -= shift;
+  auto significand = static_cast<std::uint64_t>(bits >> 64);
+  auto rest = static_cast<std::uint64_t>(bits);
+  if (rest > top_bit || (rest == top_bit && (significand & 1) != 0)) {
+    if (++significand == 0) {  // carried out of the top: 1.111...1 became 10.000...0
+      significand = top_bit;
+      ++exponent;
+    }
+  }
+  if (exponent > max_exponent) return infinity(negative);
+  if (exponent < min_exponent) return zero(negative);
+  return {negative, exponent, significand};
+}
+
+// Every sum: opposite signs, equal or far-apart exponents, zeros and
+// infinities.
+soft_extended soft_extended::add(soft_extended a, soft_extended b) {
+  constexpr int headroom = 62;  // bits below each significand: room to align and borrow
+  if (!a.is_finite_nonzero() || !b.is_finite_nonzero()) {
+    if (!a.is_finite_nonzero() && !a.is_zero()) return a;  // infinity, whatever b is
+    if (!b.is_finite_nonzero() && !b.is_zero()) return b;
+    if (a.is_zero() && b.is_zero()) return zero(a.negative_ && b.negative_);
+    return a.is_zero() ? b : a;
+  }
+  if (a.magnitude_below(b)) std::swap(a, b);
+  auto distance = static_cast<std::uint32_t>(a.exponent_ - b.exponent_);
+  // Below a quarter of a's last unit, b cannot move the rounded result,
+  // not even down across a power of two, where the units halve.
+  if (distance > 65) return a;
+  wide larger = wide{a.significand_} << headroom;
+  wide full = wide{b.significand_} << headroom;
+  wide smaller = full >> distance;
+  if ((smaller << distance) != full) smaller |= 1;  // lost bits live on as a sticky bit
+  wide bits = a.negative_ == b.negative_ ? larger + smaller : larger - smaller;
+  if (bits == 0) return zero(false);  // x + (-x) is +0 when rounding to nearest
+  return round_to_64_bits(a.negative_, a.exponent_ + (127 - 63 - headroom), bits);
 }
 
 soft_extended operator*(soft_extended a, soft_extended b) {

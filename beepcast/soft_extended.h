@@ -13,8 +13,7 @@
 // (products and quotients) instead.
 //
 // The sum, the comparisons and the conversions from and to double run once
-// per sample frame, so they are inline and take no branch on the fast path
-// beyond the test for zeros and infinities.
+// per sample frame, so their common cases are inline.
 #pragma once
 
 #include <bit>
@@ -60,7 +59,8 @@ class soft_extended {
 
   bool is_zero() const { return exponent_ == zero_exponent; }
   bool is_finite_nonzero() const {
-    return exponent_ != zero_exponent && exponent_ != infinity_exponent;
+    return static_cast<std::uint32_t>(exponent_ - min_exponent) <=
+           static_cast<std::uint32_t>(max_exponent - min_exponent);
   }
   bool magnitude_below(soft_extended other) const {
     return exponent_ < other.exponent_ ||
@@ -68,7 +68,8 @@ class soft_extended {
   }
 
   static soft_extended round_to_64_bits(bool negative, std::int32_t exponent, wide bits);
-  static soft_extended add_special(soft_extended a, soft_extended b);
+  static soft_extended add_near(soft_extended larger, soft_extended smaller, std::uint32_t distance);
+  static soft_extended add(soft_extended a, soft_extended b);
   double to_double_special() const;
 
   friend struct soft_extended_probe;  // the unit tests read the exact value
@@ -77,28 +78,6 @@ class soft_extended {
   std::int32_t exponent_ = zero_exponent;  // value = significand * 2^(exponent - 63)
   std::uint64_t significand_ = 0;          // top bit set unless the value is zero
 };
-
-// The value bits * 2^(exponent - 127), bits non-zero (a low bit may stand
-// for any non-zero remainder below it), rounded to 64 significant bits.
-inline soft_extended soft_extended::round_to_64_bits(bool negative, std::int32_t exponent,
-                                                     wide bits) {
-  auto high = static_cast<std::uint64_t>(bits >> 64);
-  int shift = high != 0 ? std::countl_zero(high)
-                        : 64 + std::countl_zero(static_cast<std::uint64_t>(bits));
-  bits <<= shift;
-  exponent -= shift;
-  auto significand = static_cast<std::uint64_t>(bits >> 64);
-  auto rest = static_cast<std::uint64_t>(bits);
-  if (rest > top_bit || (rest == top_bit && (significand & 1) != 0)) {
-    if (++significand == 0) {  // carried out of the top: 1.111...1 became 10.000...0
-      significand = top_bit;
-      ++exponent;
-    }
-  }
-  if (exponent > max_exponent) return infinity(negative);
-  if (exponent < min_exponent) return zero(negative);
-  return {negative, exponent, significand};
-}
 
 inline soft_extended soft_extended::from_double(double d) {
   constexpr int fraction_bits = 52;
@@ -132,22 +111,37 @@ inline soft_extended soft_extended::from_int32(std::int32_t i) {
   return magnitude;
 }
 
+// Two values of one sign whose exponents differ by 1 to 63, as when a
+// sample period is added to the running time: the bits of the smaller that
+// fall below the larger's last bit decide the rounding.
+inline soft_extended soft_extended::add_near(soft_extended larger, soft_extended smaller,
+                                             std::uint32_t distance) {
+  std::uint64_t significand = larger.significand_ + (smaller.significand_ >> distance);
+  std::uint64_t rest = smaller.significand_ << (64 - distance);
+  std::int32_t exponent = larger.exponent_;
+  if (significand < larger.significand_) {  // carried into a 65th bit
+    // The lowest bit of rest is 0 while distance < 64, so nothing falls off.
+    rest = (significand << 63) | (rest >> 1);
+    significand = (significand >> 1) | top_bit;
+    ++exponent;
+  }
+  if (rest > top_bit || (rest == top_bit && (significand & 1) != 0)) {
+    if (++significand == 0) {
+      significand = top_bit;
+      ++exponent;
+    }
+  }
+  if (exponent > max_exponent) return infinity(larger.negative_);
+  return {larger.negative_, exponent, significand};
+}
+
 inline soft_extended operator+(soft_extended a, soft_extended b) {
-  using wide = soft_extended::wide;
-  constexpr int headroom = 62;  // bits below each significand: room for alignment
-  if (!a.is_finite_nonzero() || !b.is_finite_nonzero()) return soft_extended::add_special(a, b);
-  if (a.magnitude_below(b)) std::swap(a, b);
-  auto distance = static_cast<std::uint32_t>(a.exponent_ - b.exponent_);
-  // Below a quarter of a's last unit, b cannot move the rounded result,
-  // not even down across a power of two, where the units halve.
-  if (distance > 65) return a;
-  wide larger = wide{a.significand_} << headroom;
-  wide full = wide{b.significand_} << headroom;
-  wide smaller = full >> distance;
-  if ((smaller << distance) != full) smaller |= 1;  // lost bits live on as a sticky bit
-  wide bits = a.negative_ == b.negative_ ? larger + smaller : larger - smaller;
-  if (bits == 0) return soft_extended::zero(false);  // x + (-x) is +0 when rounding to nearest
-  return soft_extended::round_to_64_bits(a.negative_, a.exponent_ + (127 - 63 - headroom), bits);
+  if (a.negative_ == b.negative_ && a.is_finite_nonzero() && b.is_finite_nonzero()) {
+    if (a.exponent_ < b.exponent_) std::swap(a, b);
+    auto distance = static_cast<std::uint32_t>(a.exponent_ - b.exponent_);
+    if (distance - 1 < 63) return soft_extended::add_near(a, b, distance);
+  }
+  return soft_extended::add(a, b);
 }
 
 inline bool operator<(soft_extended a, soft_extended b) {
