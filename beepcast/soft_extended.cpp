@@ -1,7 +1,6 @@
-// The colder half of the software extended arithmetic: products, quotients,
-// the sums that the inline path leaves (opposite signs, equal or distant
-// exponents, zeros, infinities) and conversions to double at the edges of
-// its range.
+// The colder half of the software extended arithmetic: quotients, the sums
+// and products that the inline paths leave, and conversions to double at
+// the edges of its range.
 #include "soft_extended.h"
 
 #include <bit>
@@ -16,22 +15,13 @@ soft_extended soft_extended::round_to_64_bits(bool negative, std::int32_t expone
   int shift = high != 0 ? std::countl_zero(high)
                         : 64 + std::countl_zero(static_cast<std::uint64_t>(bits));
   bits <<= shift;
-  exponent -= shift;
-  auto significand = static_cast<std::uint64_t>(bits >> 64);
-  auto rest = static_cast<std::uint64_t>(bits);
-  if (rest > top_bit || (rest == top_bit && (significand & 1) != 0)) {
-    if (++significand == 0) {  // carried out of the top: 1.111...1 became 10.000...0
-      significand = top_bit;
-      ++exponent;
-    }
-  }
-  if (exponent > max_exponent) return infinity(negative);
-  if (exponent < min_exponent) return zero(negative);
-  return {negative, exponent, significand};
+  return rounded(negative, exponent - shift, static_cast<std::uint64_t>(bits >> 64),
+                 static_cast<std::uint64_t>(bits));
 }
 
-// Every sum: opposite signs, equal or far-apart exponents, zeros and
-// infinities.
+// Any sum; the inline path leaves it those with equal exponents, with
+// exponents far apart or one apart across opposite signs, and those with
+// zeros and infinities.
 soft_extended soft_extended::add(soft_extended a, soft_extended b) {
   constexpr int headroom = 62;  // bits below each significand: room to align and borrow
   if (!a.is_finite_nonzero() || !b.is_finite_nonzero()) {
@@ -54,16 +44,11 @@ soft_extended soft_extended::add(soft_extended a, soft_extended b) {
   return round_to_64_bits(a.negative_, a.exponent_ + (127 - 63 - headroom), bits);
 }
 
-soft_extended operator*(soft_extended a, soft_extended b) {
-  using wide = soft_extended::wide;
+soft_extended soft_extended::multiply_special(soft_extended a, soft_extended b) {
   bool negative = a.negative_ != b.negative_;
-  if (a.exponent_ == soft_extended::infinity_exponent ||
-      b.exponent_ == soft_extended::infinity_exponent)
-    return soft_extended::infinity(negative);
-  if (a.is_zero() || b.is_zero()) return soft_extended::zero(negative);
-  // The 128-bit product is exact; its top bit is bit 126 or 127.
-  wide product = wide{a.significand_} * b.significand_;
-  return soft_extended::round_to_64_bits(negative, a.exponent_ + b.exponent_ + 1, product);
+  if (a.exponent_ == infinity_exponent || b.exponent_ == infinity_exponent)
+    return infinity(negative);
+  return zero(negative);
 }
 
 soft_extended operator/(soft_extended a, soft_extended b) {
@@ -82,15 +67,10 @@ soft_extended operator/(soft_extended a, soft_extended b) {
   std::int32_t exponent = a.exponent_ - b.exponent_ - (dividend_smaller ? 1 : 0);
   auto quotient = static_cast<std::uint64_t>(dividend / b.significand_);
   auto remainder = static_cast<std::uint64_t>(dividend - wide{quotient} * b.significand_);
-  if (remainder > b.significand_ - remainder) {  // 2r > d, without overflow
-    if (++quotient == 0) {
-      quotient = soft_extended::top_bit;
-      ++exponent;
-    }
-  }
-  if (exponent > soft_extended::max_exponent) return soft_extended::infinity(negative);
-  if (exponent < soft_extended::min_exponent) return soft_extended::zero(negative);
-  return {negative, exponent, quotient};
+  // Only above or below half matters: stand in for the remainder with a
+  // fraction on the same side.
+  std::uint64_t rest = remainder > b.significand_ - remainder ? ~std::uint64_t{0} : 0;
+  return soft_extended::rounded(negative, exponent, quotient, rest);
 }
 
 // Zeros, infinities, values beyond the double range and values that land on

@@ -12,8 +12,9 @@
 // pulse timing, and here give the first operand (sums) or an infinity
 // (products and quotients) instead.
 //
-// The sum, the comparisons and the conversions from and to double run once
-// per sample frame, so their common cases are inline.
+// The sum, the product, the comparisons and the conversions from and to
+// double run for every sample frame or pulse, so their common cases are
+// inline.
 #pragma once
 
 #include <bit>
@@ -67,9 +68,14 @@ class soft_extended {
            (exponent_ == other.exponent_ && significand_ < other.significand_);
   }
 
+  static soft_extended rounded(bool negative, std::int32_t exponent, std::uint64_t significand,
+                               std::uint64_t rest);
   static soft_extended round_to_64_bits(bool negative, std::int32_t exponent, wide bits);
   static soft_extended add_near(soft_extended larger, soft_extended smaller, std::uint32_t distance);
+  static soft_extended subtract_near(soft_extended larger, soft_extended smaller,
+                                     std::uint32_t distance);
   static soft_extended add(soft_extended a, soft_extended b);
+  static soft_extended multiply_special(soft_extended a, soft_extended b);
   double to_double_special() const;
 
   friend struct soft_extended_probe;  // the unit tests read the exact value
@@ -111,6 +117,21 @@ inline soft_extended soft_extended::from_int32(std::int32_t i) {
   return magnitude;
 }
 
+// The value significand + rest / 2^64, in units of 2^(exponent - 63),
+// rounded to nearest, ties to even; the significand's top bit is set.
+inline soft_extended soft_extended::rounded(bool negative, std::int32_t exponent,
+                                            std::uint64_t significand, std::uint64_t rest) {
+  if (rest > top_bit || (rest == top_bit && (significand & 1) != 0)) {
+    if (++significand == 0) {  // carried out of the top: 1.111...1 became 10.000...0
+      significand = top_bit;
+      ++exponent;
+    }
+  }
+  if (exponent > max_exponent) return infinity(negative);
+  if (exponent < min_exponent) return zero(negative);
+  return {negative, exponent, significand};
+}
+
 // Two values of one sign whose exponents differ by 1 to 63, as when a
 // sample period is added to the running time: the bits of the smaller that
 // fall below the larger's last bit decide the rounding.
@@ -125,23 +146,55 @@ inline soft_extended soft_extended::add_near(soft_extended larger, soft_extended
     significand = (significand >> 1) | top_bit;
     ++exponent;
   }
-  if (rest > top_bit || (rest == top_bit && (significand & 1) != 0)) {
-    if (++significand == 0) {
-      significand = top_bit;
-      ++exponent;
-    }
+  return rounded(larger.negative_, exponent, significand, rest);
+}
+
+// Two values of opposite signs whose exponents differ by 2 to 63: the
+// difference loses at most its top bit, and the part of the smaller below
+// the larger's last bit is borrowed from that last bit.
+inline soft_extended soft_extended::subtract_near(soft_extended larger, soft_extended smaller,
+                                                  std::uint32_t distance) {
+  std::uint64_t below = smaller.significand_ << (64 - distance);
+  std::uint64_t significand =
+      larger.significand_ - (smaller.significand_ >> distance) - (below != 0 ? 1 : 0);
+  std::uint64_t rest = 0 - below;
+  std::int32_t exponent = larger.exponent_;
+  if ((significand & top_bit) == 0) {  // one place left; the lowest bit of rest is 0
+    significand = (significand << 1) | (rest >> 63);
+    rest <<= 1;
+    --exponent;
   }
-  if (exponent > max_exponent) return infinity(larger.negative_);
-  return {larger.negative_, exponent, significand};
+  return rounded(larger.negative_, exponent, significand, rest);
 }
 
 inline soft_extended operator+(soft_extended a, soft_extended b) {
-  if (a.negative_ == b.negative_ && a.is_finite_nonzero() && b.is_finite_nonzero()) {
+  if (a.is_finite_nonzero() && b.is_finite_nonzero()) {
     if (a.exponent_ < b.exponent_) std::swap(a, b);
     auto distance = static_cast<std::uint32_t>(a.exponent_ - b.exponent_);
-    if (distance - 1 < 63) return soft_extended::add_near(a, b, distance);
+    if (a.negative_ == b.negative_) {
+      if (distance - 1 < 63) return soft_extended::add_near(a, b, distance);
+    } else if (distance - 2 < 62) {
+      return soft_extended::subtract_near(a, b, distance);
+    }
   }
   return soft_extended::add(a, b);
+}
+
+inline soft_extended operator*(soft_extended a, soft_extended b) {
+  using wide = soft_extended::wide;
+  if (!a.is_finite_nonzero() || !b.is_finite_nonzero())
+    return soft_extended::multiply_special(a, b);
+  // The 128-bit product is exact; its top bit is bit 126 or 127.
+  wide product = wide{a.significand_} * b.significand_;
+  auto high = static_cast<std::uint64_t>(product >> 64);
+  auto low = static_cast<std::uint64_t>(product);
+  std::int32_t exponent = a.exponent_ + b.exponent_ + 1;
+  if ((high & soft_extended::top_bit) == 0) {
+    high = (high << 1) | (low >> 63);
+    low <<= 1;
+    --exponent;
+  }
+  return soft_extended::rounded(a.negative_ != b.negative_, exponent, high, low);
 }
 
 inline bool operator<(soft_extended a, soft_extended b) {

@@ -80,6 +80,10 @@ TEST(SoftExtended, RoundsQuotientsAndSumsToSixtyFourBits) {
       {1, -two_to(-70), 0, {kind::finite, false, 0, top}},                  // borrow, rounds back up
       {1.5, two_to(-63), 0.5, {kind::finite, false, 1, top}},               // carry, then a tie
       {1.5, 3 * two_to(-63), 0.5, {kind::finite, false, 1, top | 2}},       // carry, tie, up
+      {1, -(two_to(-13) + two_to(-65)), 0,
+       {kind::finite, false, -1, 0xFFF8000000000000u}},                     // borrow, tie to even
+      {1, -(two_to(-14) + two_to(-66)), 0,
+       {kind::finite, false, -1, 0xFFFC000000000000u}},                     // borrow, rounds back up
       {-two_to(40), two_to(40), 0, {kind::zero, false, 0, 0}},              // cancels to +0
       {-0.0, -0.0, -0.0, {kind::zero, true, 0, 0}},
   };
