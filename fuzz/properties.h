@@ -16,6 +16,7 @@ using check_function = std::string (*)(const std::uint8_t* data, std::size_t siz
 std::string check_keyword_match(const std::uint8_t* data, std::size_t size);
 std::string check_number_encoding(const std::uint8_t* data, std::size_t size);
 std::string check_line_preparation(const std::uint8_t* data, std::size_t size);
+std::string check_extended_arithmetic(const std::uint8_t* data, std::size_t size);
 
 // Every target by the name of its source file, corpus and regression folder.
 struct target {
@@ -23,10 +24,11 @@ struct target {
   check_function check;
 };
 
-inline constexpr std::array<target, 3> targets{{
+inline constexpr std::array<target, 4> targets{{
     {"keyword_match", check_keyword_match},
     {"number_encoding", check_number_encoding},
     {"line_preparation", check_line_preparation},
+    {"extended_arithmetic", check_extended_arithmetic},
 }};
 
 // Listing characters from fuzz bytes: well-formed UTF-8 sequences give their
