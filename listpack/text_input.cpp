@@ -153,6 +153,7 @@ bool listing_reader::read_line(line_text& line) {
     throw conversion_error{"cannot decode line " + std::to_string(line_number_) + "\n", {}, {}};
   if (line_number_ == 1 && !line.empty() && line.front() == byte_order_mark) line.erase(0, 1);
   if (newline) line.push_back(u'\n');
+  else if (line.empty()) return false;  // nothing but line-end bytes was left
   if (line.size() > max_line_units) line.resize(max_line_units);
   return true;
 }
