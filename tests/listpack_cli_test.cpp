@@ -92,7 +92,7 @@ TEST(listpack_cli, help_and_version) {
   EXPECT_EQ(version.out, "listpack " TAPETOOLS_VERSION "\n");
 }
 
-TEST(listpack_cli, names_files_it_cannot_open) {
+TEST(listpack_cli, names_files_it_cannot_open_or_read) {
   temp_dir dir;
   write_file(dir.path("in.bas"), "10 END\n");
   program_result input = run_program(LISTPACK_PATH, {"t", dir.path("none.bas"), dir.path("o")});
@@ -102,6 +102,11 @@ TEST(listpack_cli, names_files_it_cannot_open) {
   program_result output = run_program(LISTPACK_PATH, {"t", dir.path("in.bas"), dir.path("no/o")});
   EXPECT_EQ(output.status, 1);
   EXPECT_EQ(output.out, "conversion end\ncannot open " + dir.path("no/o") + "\n");
+  // A directory opens but cannot be read.
+  program_result read = run_program(LISTPACK_PATH, {"t", dir.dir(), dir.path("o")});
+  EXPECT_EQ(read.status, 1);
+  EXPECT_EQ(read.out, "cannot read " + dir.dir() + "\n");
+  EXPECT_FALSE(file_exists(dir.path("o")));
 }
 
 TEST(listpack_cli, standard_streams_keep_the_image_clean) {
