@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,21 +57,49 @@ struct corpus_entry {
   std::string option;
 };
 
+// The cells of a table row "| a | b | ... |", trimmed.
+std::vector<std::string> cells_of(const std::string& row) {
+  std::vector<std::string> cells;
+  std::istringstream parts(row);
+  std::string cell;
+  std::getline(parts, cell, '|');  // before the first bar
+  while (std::getline(parts, cell, '|')) {
+    const std::size_t first = cell.find_first_not_of(' ');
+    const std::size_t last = cell.find_last_not_of(' ');
+    cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
+  }
+  return cells;
+}
+
+bool starts_with(const std::string& text, const std::string& head) {
+  return text.compare(0, head.size(), head) == 0;
+}
+
 std::vector<corpus_entry> corpus_entries(const std::string& notes) {
+  constexpr std::size_t encoding_column = 5;
   std::vector<corpus_entry> entries;
   std::istringstream lines(notes);
   std::string line;
-  const std::regex row(R"(^\| ([^|]+\.bas) \|(?:[^|]*\|){4} ([^|]*) \|)");
-  std::smatch cells;
   while (std::getline(lines, line)) {
-    if (!std::regex_search(line, cells, row)) continue;
-    const std::string encoding = cells[2];
+    if (!starts_with(line, "| ")) continue;
+    const std::vector<std::string> cells = cells_of(line);
+    if (cells.size() <= encoding_column || !cells[0].ends_with(".bas")) continue;
+    const std::string& encoding = cells[encoding_column];
     std::string option;
-    if (encoding.rfind("Shift_JIS", 0) == 0) option = "-s";
-    else if (encoding.rfind("UTF-8", 0) == 0 || encoding.rfind("ASCII", 0) == 0) option = "-w";
-    entries.push_back({cells[1], option});
+    if (starts_with(encoding, "Shift_JIS")) option = "-s";
+    else if (starts_with(encoding, "UTF-8") || starts_with(encoding, "ASCII")) option = "-w";
+    entries.push_back({cells[0], option});
   }
   return entries;
+}
+
+// True for "cannot decode line N\n" with a line number N of 1 or more.
+bool is_decode_error(const std::string& message) {
+  const std::string head = "cannot decode line ";
+  if (!starts_with(message, head) || !message.ends_with("\n")) return false;
+  const std::string number = message.substr(head.size(), message.size() - head.size() - 1);
+  return !number.empty() && number[0] != '0' &&
+         number.find_first_not_of("0123456789") == std::string::npos;
 }
 
 TEST(listpack_encoding, corpus_listings_convert_in_their_encodings) {
@@ -88,7 +115,7 @@ TEST(listpack_encoding, corpus_listings_convert_in_their_encodings) {
       for (const char* option : {"-w", "-e", "-s"}) {
         program_result run = convert(option, path, image);
         EXPECT_EQ(run.status, 1) << entry.file << " " << option;
-        EXPECT_TRUE(std::regex_match(run.out, std::regex("cannot decode line [1-9][0-9]*\n")))
+        EXPECT_TRUE(is_decode_error(run.out))
             << entry.file << " " << option << ": " << run.out;
         EXPECT_EQ(image, "");
       }
