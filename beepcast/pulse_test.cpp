@@ -86,6 +86,53 @@ TEST(WritePulse, RunningTimeFollowsTheFramesWritten) {
   EXPECT_NEAR(writer.running_time(), static_cast<double>(writer.frames_written()) / 24000, 1e-12);
 }
 
+// The frames of one pulse, stepping the running time one frame at a time
+// exactly as the definition of a pulse reads.
+frame_split reference_pulse(const settings& s, double width, double& t) {
+  extended rate = extended::from_uint32(s.sampling_rate);
+  extended period = extended::from_uint32(1) / rate;
+  auto ext = [](double d) { return extended::from_double(d); };
+  double start = (extended::from_int32((rate * ext(t)).to_int32()) / rate).to_double();
+  frame_split split{0, 0};
+  for (; ext(start) + ext(width) > ext(t); ++split.first) t = (ext(t) + period).to_double();
+  for (; (ext(width) + ext(width)) + ext(start) > ext(t); ++split.second)
+    t = (ext(t) + period).to_double();
+  return split;
+}
+
+TEST(WritePulse, LeapsGiveTheFramesOfSingleSteps) {
+  struct row {
+    std::uint32_t rate;
+    std::int32_t microseconds;
+    double start_time;
+  };
+  const row rows[] = {
+      {24000, 250, 0},       {44100, 250, 0},         {48000, 250, 1.0},
+      {11025, 333, 0},       {96000, 251, 3600.0},    {192000, 17, 0.001},
+      {22050, 1000, 7e4},    {1000003, 250, 123.456}, {4000, 250, 0},
+      {3000000, 1, 30.0},    {24000, 250, 86000.0},   {8000, 125, 0.5},
+  };
+  for (const row& r : rows) {
+    settings s;
+    s.sampling_rate = r.rate;
+    s.short_pulse_width = (extended::from_int32(r.microseconds) * extended::from_double(1e-6)).to_double();
+    counting_sink nowhere;
+    pulse_writer writer(s, nowhere, r.start_time);
+    double t = r.start_time;
+    std::uint32_t pattern = 0x9E3779B9;  // a fixed mix of short and long pulses
+    for (int i = 0; i < 3000; ++i) {
+      pattern = pattern * 1664525 + 1013904223;
+      double width = pattern >> 31 ? writer.long_width() : writer.short_width();
+      frame_split expected = reference_pulse(s, width, t);
+      std::uint64_t before = writer.frames_written();
+      writer.write_pulse(width);
+      ASSERT_EQ(writer.frames_written() - before, expected.first + expected.second)
+          << r.rate << " Hz, pulse " << i;
+      ASSERT_EQ(writer.running_time(), t) << r.rate << " Hz, pulse " << i;
+    }
+  }
+}
+
 TEST(WritePulse, RefusesAPulseBeyondTheFrameGridBeforeWritingIt) {
   settings s;
   s.sampling_rate = 4000000000u;
