@@ -1,0 +1,74 @@
+// The image buffer: line records appended behind the information block, the
+// end marker after the last record, and the information block filled last.
+#include "tape_image.h"
+
+#include "character.h"
+
+namespace listpack {
+
+namespace {
+
+constexpr std::uint8_t attribute_byte = 0x02;
+constexpr std::size_t name_offset = 1;
+constexpr std::size_t name_field_size = 17;
+constexpr std::size_t title_limit = 16;
+constexpr std::uint8_t name_filler = 0x20;
+constexpr std::size_t size_field_offset = 18;
+constexpr std::size_t length_field_size = 2;
+constexpr std::size_t end_marker_size = 2;
+
+// Single-byte upper-casing of the title: ASCII letters only, every other
+// byte (multibyte sequences included) is kept as it is.
+std::uint8_t upper_byte(char c) {
+  const auto byte = static_cast<std::uint8_t>(c);
+  return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - 'a' + 'A') : byte;
+}
+
+void put_word(std::uint8_t* at, std::size_t value) {
+  at[0] = static_cast<std::uint8_t>(value & 0xFF);
+  at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
+}  // namespace
+
+tape_image::tape_image() : bytes_(image_buffer_size, 0), length_(information_block_size) {}
+
+// Every store lands at length + record count, so passing this test keeps it
+// at offset 65520 at most: inside the buffer, and the data block countable in
+// the 16-bit size field.
+void tape_image::check_size() const {
+  if (length_ + record_count_ > image_size_limit) throw conversion_error{"too large size\n", {}, {}};
+}
+
+void tape_image::open_record() {
+  record_start_ = length_;
+  record_count_ = length_field_size;
+}
+
+void tape_image::append(std::uint8_t byte) {
+  check_size();
+  bytes_[record_start_ + record_count_] = byte;
+  ++record_count_;
+}
+
+void tape_image::close_record() {
+  append(0x00);
+  put_word(&bytes_[record_start_], record_count_);
+  length_ += record_count_;
+  record_count_ = 0;  // no record in progress until the next one opens
+}
+
+void tape_image::finish(const std::string& title) {
+  for (std::size_t i = 0; i < end_marker_size; ++i) {
+    check_size();
+    bytes_[length_++] = 0x00;
+  }
+
+  bytes_[0] = attribute_byte;
+  for (std::size_t i = 0; i < name_field_size; ++i) bytes_[name_offset + i] = name_filler;
+  for (std::size_t i = 0; i < title_limit && i < title.size() && title[i] != '\0'; ++i)
+    bytes_[name_offset + i] = upper_byte(title[i]);
+  put_word(&bytes_[size_field_offset], length_ - information_block_size);
+}
+
+}  // namespace listpack
