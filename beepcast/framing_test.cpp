@@ -125,6 +125,42 @@ TEST(RenderSignal, StopBitsFollowEveryByteButNotTheLeadIns) {
   EXPECT_EQ(tape.pulses.size(), 22081u + 11041 + 2 + 134 * 10);
 }
 
+TEST(RenderSignal, StopsRightWhereTheSignalWouldOutgrowTheFrameGridOrTheDataSize) {
+  // An empty input with -d and 1 ms pulses: at the first rate of each pair the
+  // signal just fits, at the second it would not.
+  struct row {
+    std::uint32_t rate;
+    std::uint8_t bits;
+    std::uint8_t channels;
+    bool fits;
+  };
+  const row rows[] = {
+      {96873127, 8, 1, true},   {96873128, 8, 1, false},  // 2^31 frames
+      {48436561, 16, 2, true},  {48436562, 16, 2, false},  // 4294967259 bytes
+  };
+  for (const row& r : rows) {
+    settings s = without_information_block();
+    s.short_pulse_width = 0.001;
+    s.sampling_rate = r.rate;
+    s.quantization_bits = r.bits;
+    s.channels = r.channels;
+    memory_source in(nullptr, 0);
+    counting_sink out;
+    pulse_writer pulses(s, out);
+    try {
+      std::uint32_t data_size = render_signal(in, pulses);
+      EXPECT_TRUE(r.fits) << r.rate;
+      EXPECT_EQ(data_size, out.count());
+      EXPECT_EQ(data_size, pulses.frames_written() * pulses.frame_bytes());
+    } catch (const error& e) {
+      EXPECT_FALSE(r.fits) << r.rate;
+      EXPECT_STREQ(e.what(), "too long signal\n");
+    }
+    EXPECT_LT(pulses.frames_written(), std::uint64_t{1} << 31);
+    EXPECT_LE(out.count(), 4294967259u);
+  }
+}
+
 TEST(RenderSignal, InputEndingInsideTheInformationBlockFails) {
   memory_source in(reinterpret_cast<const std::uint8_t*>("abc"), 3);
   memory_sink out;
