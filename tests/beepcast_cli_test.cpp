@@ -19,10 +19,6 @@ const std::string usage_lines =
     " -s stop-bits\n"
     " -d\n";
 
-std::string header_field(const std::string& wav, std::size_t at, int size) {
-  return wav.substr(at, static_cast<std::size_t>(size));
-}
-
 TEST(BeepcastCommandLine, MessagesBeforeAnyFileIsOpened) {
   temp_dir dir;
   const std::string in = dir.path("in.mzt");

@@ -20,7 +20,7 @@ std::uint32_t le(std::string_view bytes, std::size_t at, int size) {
   return value;
 }
 
-void expect(bool condition, const std::string& what) {
+void expect(bool condition, const char* what) {
   if (!condition) throw decode_error(what);
 }
 
@@ -101,19 +101,25 @@ wav_header read_header(std::string_view file) {
 }
 
 std::vector<pulse> split_pulses(std::string_view samples, unsigned channels, unsigned bits) {
-  std::size_t sample_bytes = bits / 8;
-  std::size_t frame_bytes = channels * sample_bytes;
+  const std::size_t sample_bytes = bits / 8;
+  const std::size_t frame_bytes = channels * sample_bytes;
   expect(samples.size() % frame_bytes == 0, "samples end inside a frame");
-  const std::string_view high = bits == 8 ? std::string_view("\xFF", 1) : std::string_view("\xFF\x7F", 2);
-  const std::string_view low = bits == 8 ? std::string_view("\x00", 1) : std::string_view("\x00\x80", 2);
+  // The levels as 16-bit values of the sample's bytes in file order.
+  const unsigned high = bits == 8 ? 0xFF : 0x7FFF;
+  const unsigned low = bits == 8 ? 0x00 : 0x8000;
+  auto sample_at = [&](std::size_t at) {
+    unsigned value = static_cast<std::uint8_t>(samples[at]);
+    if (sample_bytes == 2) value |= static_cast<unsigned>(static_cast<std::uint8_t>(samples[at + 1])) << 8;
+    return value;
+  };
   std::vector<pulse> pulses;
   bool in_low = true;
   for (std::size_t at = 0; at < samples.size(); at += frame_bytes) {
-    std::string_view first = samples.substr(at, sample_bytes);
+    unsigned value = sample_at(at);
     for (std::size_t c = 1; c < channels; ++c)
-      expect(samples.substr(at + c * sample_bytes, sample_bytes) == first, "channels differ");
-    bool is_high = first == high;
-    expect(is_high || first == low, "sample at neither level");
+      expect(sample_at(at + c * sample_bytes) == value, "channels differ");
+    bool is_high = value == high;
+    expect(is_high || value == low, "sample at neither level");
     if (is_high && in_low) pulses.emplace_back();
     expect(!pulses.empty(), "signal starts low");
     (is_high ? pulses.back().high : pulses.back().low) += 1;
