@@ -168,9 +168,13 @@ std::uint64_t pulse_writer::leap(extended end) {
   double guess = ((target + negated(running_time_)) * steady_reciprocal_).to_double();
   if (!(guess < static_cast<double>(frame_limit))) return 0;
   auto after = [&](std::uint32_t steps) { return t + extended::from_uint32(steps) * steady_increment_; };
-  std::uint32_t steps = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(guess));
-  while (target > after(steps)) ++steps;
-  while (steps > 1 && !(target > after(steps - 1))) --steps;
+  std::uint32_t steps = static_cast<std::uint32_t>(guess) + 1;  // usually right already
+  if (target > after(steps)) {
+    do ++steps;
+    while (target > after(steps));
+  } else {
+    while (steps > 1 && !(target > after(steps - 1))) --steps;
+  }
   running_time_ = after(steps).to_double();
   return steps;
 }
