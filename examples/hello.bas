@@ -1,0 +1,6 @@
+10 REM HELLO
+20 PRINT "こんにちは、ワールド!"
+30 FOR I=1 TO 3
+40 PRINT I;"カイメ"
+50 NEXT I
+60 END

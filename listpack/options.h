@@ -1,0 +1,35 @@
+// The command line of listpack: options that choose the listing's encoding,
+// then three operands (title, input file, output file).
+#pragma once
+
+#include <string>
+
+namespace listpack {
+
+constexpr int operand_count = 3;
+
+// The six lines printed for a wrong command line and for --help.
+extern const char usage_text[];
+
+enum class program_request { convert, help, version };
+
+struct options {
+  program_request request = program_request::convert;
+  int first_operand = 1;  // index in argv of the first operand
+  std::string codeset;    // the listing's encoding, a name iconv knows
+};
+
+// Tells whether iconv can convert the named encoding both ways.
+using codeset_probe = bool (*)(const std::string& codeset);
+
+// Scans the options after the program name, up to the first argument that
+// does not begin with '-' or is just "-". Each of -w, -e and -s selects an
+// encoding in turn, so the last one decides; --help and --version end the
+// scan; any other option is passed over. Without an encoding option the
+// encoding is that of the LC_CTYPE locale, or UTF-8 when that is plain ASCII
+// or unknown to iconv. Throws conversion_error {"cannot set locale\n"} when
+// no encoding of an option can be opened.
+options parse_options(int argc, const char* const argv[], codeset_probe can_open);
+options parse_options(int argc, const char* const argv[]);
+
+}  // namespace listpack

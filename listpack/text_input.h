@@ -1,0 +1,88 @@
+// Reading a listing: the input file, its bytes split into lines at 0x0A, and
+// each line decoded from the listing's encoding into listing characters
+// (UTF-16 code units). Also the way back, for lines shown in messages.
+#pragma once
+
+#include <iconv.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "character.h"
+
+namespace listpack {
+
+// The longest line the reader hands on, in characters. The rest of a longer
+// line is dropped: such a line is only ever shown in a "too long line"
+// message, which holds its first 1023 characters.
+constexpr std::size_t max_line_units = 1023;
+
+// True when iconv can convert between `codeset` and listing characters.
+bool can_open_codeset(const std::string& codeset);
+
+// Converters between one byte encoding and listing characters.
+class text_codec {
+ public:
+  // Throws conversion_error {"cannot set locale\n"} when iconv lacks `codeset`.
+  explicit text_codec(const std::string& codeset);
+  ~text_codec();
+  text_codec(const text_codec&) = delete;
+  text_codec& operator=(const text_codec&) = delete;
+
+  // Decodes `bytes` into `text`. False when they hold a sequence that is not
+  // valid in the encoding. With `cut` the bytes are the head of a longer
+  // line, and a character left incomplete at their end is dropped.
+  bool decode(std::string_view bytes, line_text& text, bool cut = false);
+
+  // `text` in the encoding, with '?' for each character it lacks.
+  std::string encode(const line_text& text);
+
+ private:
+  iconv_t decoder_;
+  iconv_t encoder_;
+};
+
+// The input operand opened for reading in binary mode: the named file, or
+// standard input for "-". A named file is closed with this value.
+class input_file {
+ public:
+  // Throws conversion_error {"cannot open NAME\n"}.
+  explicit input_file(const std::string& name);
+  ~input_file();
+  input_file(const input_file&) = delete;
+  input_file& operator=(const input_file&) = delete;
+
+  std::FILE* get() const { return file_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  std::FILE* file_;
+};
+
+// Reads a listing line by line. A line ends with 0x0A; a CR directly before
+// it, or as the last byte of the input, belongs to the line end, and a 0x1A
+// as the last byte of the input is the end-of-file mark of old systems. A
+// byte-order mark at the start of the input is passed over.
+class listing_reader {
+ public:
+  // `name` is the operand as typed, for messages.
+  listing_reader(std::FILE* file, std::string name, text_codec& codec);
+
+  // The next line, with its newline when it has one, cut to max_line_units;
+  // false when the input is used up. Throws conversion_error
+  // {"cannot read NAME\n"} on a read error and {"cannot decode line N\n"}
+  // for a line that is not valid in the encoding or that decodes to U+0000.
+  bool read_line(line_text& line);
+
+ private:
+  std::FILE* file_;
+  std::string name_;
+  text_codec& codec_;
+  std::string bytes_;  // the line being read, reused for every line
+  std::size_t line_number_ = 0;
+};
+
+}  // namespace listpack
