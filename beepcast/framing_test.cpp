@@ -1,0 +1,180 @@
+#include "framing.h"
+
+#include <gtest/gtest.h>
+
+#include "error.h"
+#include "wav.h"
+#include "wav_decoder.h"
+
+namespace beepcast {
+namespace {
+
+struct signal {
+  std::uint32_t data_size = 0;
+  std::string samples;
+  std::string wav;  // header and samples
+};
+
+signal render(const std::string& input, const settings& s = settings{}) {
+  memory_source in(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+  memory_sink out;
+  write_placeholder(out);
+  pulse_writer pulses(s, out);
+  signal result;
+  result.data_size = render_signal(in, pulses);
+  write_wav_header(result.data_size, s, out);
+  result.wav = out.bytes();
+  result.samples = result.wav.substr(wav_header_size);
+  return result;
+}
+
+settings without_information_block() {
+  settings s;
+  s.with_information_block = false;
+  return s;
+}
+
+// The pulses a call renders, as a string of 'S' and 'L'.
+template <typename Render>
+std::string pulse_shapes(Render render_call, const settings& s = settings{}) {
+  memory_sink out;
+  pulse_writer pulses(s, out);
+  render_call(pulses);
+  std::string shapes;
+  for (const wav_decoder::pulse& p : wav_decoder::split_pulses(out.bytes(), 1, 8))
+    shapes += p.frames() > 18 ? 'L' : 'S';
+  return shapes;
+}
+
+TEST(WriteByte, SendsAStartPulseTheBitsHighestFirstAndTheStopPulses) {
+  std::uint32_t bytes = 0;
+  EXPECT_EQ(pulse_shapes([&](pulse_writer& p) { bytes = write_byte(0xA5, p); }), "LLSLSSLSL");
+  EXPECT_NEAR(bytes, 5 * 24 + 4 * 12, 2);  // nominally 168 frames, 7 ms, at the defaults
+  settings two_stops;
+  two_stops.stop_bits = 2;
+  EXPECT_EQ(pulse_shapes([](pulse_writer& p) { write_byte(0xA5, p); }, two_stops), "LLSLSSLSLSS");
+  EXPECT_EQ(pulse_shapes([](pulse_writer& p) { write_bit(2, p); }), "L");  // any nonzero is a 1
+}
+
+TEST(WriteLeadIn, IsAGapATapeMarkAndOneLongPulse) {
+  EXPECT_EQ(pulse_shapes([](pulse_writer& p) { write_lead_in({3, 2}, p); }), "SSSLLSSL");
+}
+
+TEST(RenderSignal, EmptyInputWithoutInformationBlock) {
+  signal s = render("", without_information_block());
+  EXPECT_EQ(s.data_size, 133008u);
+  EXPECT_EQ(s.wav.size(), 133052u);
+  wav_decoder::decoded_tape tape = wav_decoder::decode_wav(s.wav);
+  EXPECT_EQ(tape.short_count, 11036u);
+  EXPECT_EQ(tape.long_count, 24u);
+  EXPECT_FALSE(tape.has_information_block);
+  EXPECT_EQ(tape.second_lead_in.gap, 11000u);
+  EXPECT_EQ(tape.second_lead_in.tape_mark, 20u);
+  EXPECT_TRUE(tape.data_block.bytes.empty());
+  EXPECT_EQ(tape.data_block.checksum_on_tape, 0);
+}
+
+TEST(RenderSignal, InformationBlockOfZeroesAndAnEmptyDataBlock) {
+  signal s = render(std::string(128, '\0'));
+  EXPECT_EQ(s.data_size, 414096u);
+  wav_decoder::decoded_tape tape = wav_decoder::decode_wav(s.wav);
+  EXPECT_EQ(tape.short_count, 34116u);
+  EXPECT_EQ(tape.long_count, 196u);
+  EXPECT_EQ(tape.first_lead_in.gap, 22000u);
+  EXPECT_EQ(tape.first_lead_in.tape_mark, 40u);
+  EXPECT_EQ(tape.information_block.bytes, std::vector<std::uint8_t>(128, 0));
+  EXPECT_TRUE(tape.data_block.bytes.empty());
+  EXPECT_TRUE(tape.checksums_match());
+}
+
+TEST(RenderSignal, ChecksumsCountOneBitsAndWrapAt16Bits) {
+  struct row {
+    std::string input;
+    settings s;
+    std::uint16_t information_checksum;
+    std::uint16_t data_checksum;
+  };
+  const row rows[] = {
+      {"\x01\xFF\x80", without_information_block(), 0, 0x000A},
+      {std::string(10000, '\xFF'), without_information_block(), 0, 0x3880},
+      {std::string(128, '\xFF') + "\x0F", settings{}, 0x0400, 4},
+  };
+  for (const row& r : rows) {
+    wav_decoder::decoded_tape tape = wav_decoder::decode_wav(render(r.input, r.s).wav);
+    EXPECT_EQ(tape.information_block.checksum_on_tape, r.information_checksum);
+    EXPECT_EQ(tape.data_block.checksum_on_tape, r.data_checksum);
+    EXPECT_EQ(tape.image(), r.input);
+  }
+}
+
+TEST(RenderSignal, WithDTheFirst128BytesAreData) {
+  std::string input(200, 'A');
+  wav_decoder::decoded_tape tape = wav_decoder::decode_wav(render(input, without_information_block()).wav);
+  EXPECT_FALSE(tape.has_information_block);
+  EXPECT_EQ(tape.data_block.bytes.size(), 200u);
+}
+
+TEST(RenderSignal, StopBitsFollowEveryByteButNotTheLeadIns) {
+  settings s;
+  s.stop_bits = 1;
+  std::string input(130, '\x5A');
+  wav_decoder::decoded_tape tape = wav_decoder::decode_wav(render(input, s).wav, 1);
+  EXPECT_EQ(tape.image(), input);
+  // lead-ins 22081 and 11041 pulses, two long pulses after the blocks, and
+  // 10 pulses for each of the 130 + 2 + 2 bytes
+  EXPECT_EQ(tape.pulses.size(), 22081u + 11041 + 2 + 134 * 10);
+}
+
+TEST(RenderSignal, StopsRightWhereTheSignalWouldOutgrowTheFrameGridOrTheDataSize) {
+  // An empty input with -d and 1 ms pulses: at the first rate of each pair the
+  // signal just fits, at the second it would not.
+  struct row {
+    std::uint32_t rate;
+    std::uint8_t bits;
+    std::uint8_t channels;
+    bool fits;
+  };
+  const row rows[] = {
+      {96873127, 8, 1, true},   {96873128, 8, 1, false},  // 2^31 frames
+      {48436561, 16, 2, true},  {48436562, 16, 2, false},  // 4294967259 bytes
+  };
+  for (const row& r : rows) {
+    settings s = without_information_block();
+    s.short_pulse_width = 0.001;
+    s.sampling_rate = r.rate;
+    s.quantization_bits = r.bits;
+    s.channels = r.channels;
+    memory_source in(nullptr, 0);
+    counting_sink out;
+    pulse_writer pulses(s, out);
+    try {
+      std::uint32_t data_size = render_signal(in, pulses);
+      EXPECT_TRUE(r.fits) << r.rate;
+      EXPECT_EQ(data_size, out.count());
+      EXPECT_EQ(data_size, pulses.frames_written() * pulses.frame_bytes());
+    } catch (const error& e) {
+      EXPECT_FALSE(r.fits) << r.rate;
+      EXPECT_STREQ(e.what(), "too long signal\n");
+    }
+    EXPECT_LT(pulses.frames_written(), std::uint64_t{1} << 31);
+    EXPECT_LE(out.count(), 4294967259u);
+  }
+}
+
+TEST(RenderSignal, InputEndingInsideTheInformationBlockFails) {
+  memory_source in(reinterpret_cast<const std::uint8_t*>("abc"), 3);
+  memory_sink out;
+  pulse_writer pulses(settings{}, out);
+  try {
+    render_signal(in, pulses);
+    FAIL() << "no error";
+  } catch (const error& e) {
+    EXPECT_STREQ(e.what(), "too short information block\n");
+  }
+  // the lead-in and the three bytes went out before the end was found
+  std::vector<wav_decoder::pulse> p = wav_decoder::split_pulses(out.bytes(), 1, 8);
+  EXPECT_EQ(p.size(), 22081u + 3 * 9);
+}
+
+}  // namespace
+}  // namespace beepcast

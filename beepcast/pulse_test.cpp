@@ -1,0 +1,151 @@
+#include "pulse.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+
+#include "error.h"
+#include "wav_decoder.h"
+
+namespace beepcast {
+namespace {
+
+using frame_split = std::pair<std::uint32_t, std::uint32_t>;  // high, low
+
+struct rendered {
+  std::vector<wav_decoder::pulse> pulses;
+  std::uint64_t returned = 0;  // sum of write_pulse's results
+  std::string bytes;
+};
+
+rendered render_pulses(const settings& s, int count, bool long_pulses = false) {
+  memory_sink out;
+  pulse_writer writer(s, out);
+  rendered r;
+  for (int i = 0; i < count; ++i)
+    r.returned += writer.write_pulse(long_pulses ? writer.long_width() : writer.short_width());
+  r.bytes = out.bytes();
+  r.pulses = wav_decoder::split_pulses(r.bytes, s.channels, s.quantization_bits);
+  return r;
+}
+
+std::map<frame_split, int> tally(const rendered& r) {
+  std::map<frame_split, int> splits;
+  for (const wav_decoder::pulse& p : r.pulses) ++splits[{p.high, p.low}];
+  return splits;
+}
+
+TEST(WritePulse, DefaultHalvesAreMostlySixAndTwelveFrames) {
+  const int count = 11036;
+  rendered shorts = render_pulses(settings{}, count);
+  ASSERT_EQ(shorts.pulses.size(), static_cast<std::size_t>(count));
+  EXPECT_EQ(shorts.returned, shorts.bytes.size());
+  std::map<frame_split, int> splits = tally(shorts);
+  EXPECT_GT((splits[{6, 6}]), count * 9 / 10);
+  for (const auto& [split, n] : splits) {
+    bool expected = split == frame_split{6, 6} || split == frame_split{5, 6} ||
+                    split == frame_split{6, 5} || split == frame_split{6, 7} ||
+                    split == frame_split{7, 6};
+    EXPECT_TRUE(expected) << split.first << "+" << split.second << " x" << n;
+  }
+  std::map<frame_split, int> long_splits = tally(render_pulses(settings{}, 1000, true));
+  EXPECT_GT((long_splits[{12, 12}]), 900);
+}
+
+TEST(WritePulse, At44100HzAShortPulseIsTwelveAndElevenOrElevenAndElevenFrames) {
+  settings s;
+  s.sampling_rate = 44100;
+  rendered r = render_pulses(s, 2000);
+  EXPECT_EQ(r.pulses.front().high, 12u);  // the first pulse starts at time 0
+  EXPECT_EQ(r.pulses.front().low, 11u);
+  std::map<frame_split, int> splits = tally(r);
+  EXPECT_GT((splits[{12, 11}]), 0);
+  EXPECT_GT((splits[{11, 11}]), 0);
+  EXPECT_EQ((splits[{12, 11}] + splits[{11, 11}]), 2000);
+}
+
+TEST(WritePulse, SixteenBitStereoFramesCarryEachLevelInBothChannels) {
+  settings s;
+  s.quantization_bits = 16;
+  s.channels = 2;
+  rendered r = render_pulses(s, 1);
+  ASSERT_EQ(r.bytes.size() % 4, 0u);
+  std::uint32_t high = r.pulses.front().high;
+  for (std::size_t at = 0; at < r.bytes.size(); at += 4)
+    EXPECT_EQ(r.bytes.substr(at, 4), at / 4 < high ? "\xFF\x7F\xFF\x7F" : std::string("\x00\x80\x00\x80", 4));
+  EXPECT_EQ(r.returned, r.bytes.size());
+}
+
+TEST(WritePulse, RunningTimeFollowsTheFramesWritten) {
+  memory_sink out;
+  pulse_writer writer(settings{}, out);
+  EXPECT_EQ(writer.running_time(), 0.0);
+  for (int i = 0; i < 100; ++i) writer.write_pulse(writer.long_width());
+  EXPECT_EQ(writer.frames_written(), out.bytes().size());
+  EXPECT_NEAR(writer.running_time(), static_cast<double>(writer.frames_written()) / 24000, 1e-12);
+}
+
+// The frames of one pulse, stepping the running time one frame at a time
+// exactly as the definition of a pulse reads.
+frame_split reference_pulse(const settings& s, double width, double& t) {
+  extended rate = extended::from_uint32(s.sampling_rate);
+  extended period = extended::from_uint32(1) / rate;
+  auto ext = [](double d) { return extended::from_double(d); };
+  double start = (extended::from_int32((rate * ext(t)).to_int32()) / rate).to_double();
+  frame_split split{0, 0};
+  for (; ext(start) + ext(width) > ext(t); ++split.first) t = (ext(t) + period).to_double();
+  for (; (ext(width) + ext(width)) + ext(start) > ext(t); ++split.second)
+    t = (ext(t) + period).to_double();
+  return split;
+}
+
+TEST(WritePulse, LeapsGiveTheFramesOfSingleSteps) {
+  struct row {
+    std::uint32_t rate;
+    std::int32_t microseconds;
+    double start_time;
+  };
+  const row rows[] = {
+      {24000, 250, 0},       {44100, 250, 0},         {48000, 250, 1.0},
+      {11025, 333, 0},       {96000, 251, 3600.0},    {192000, 17, 0.001},
+      {22050, 1000, 7e4},    {1000003, 250, 123.456}, {4000, 250, 0},
+      {3000000, 1, 30.0},    {24000, 250, 86000.0},   {8000, 125, 0.5},
+  };
+  for (const row& r : rows) {
+    settings s;
+    s.sampling_rate = r.rate;
+    s.short_pulse_width = (extended::from_int32(r.microseconds) * extended::from_double(1e-6)).to_double();
+    counting_sink nowhere;
+    pulse_writer writer(s, nowhere, r.start_time);
+    double t = r.start_time;
+    std::uint32_t pattern = 0x9E3779B9;  // a fixed mix of short and long pulses
+    for (int i = 0; i < 3000; ++i) {
+      pattern = pattern * 1664525 + 1013904223;
+      double width = pattern >> 31 ? writer.long_width() : writer.short_width();
+      frame_split expected = reference_pulse(s, width, t);
+      std::uint64_t before = writer.frames_written();
+      writer.write_pulse(width);
+      ASSERT_EQ(writer.frames_written() - before, expected.first + expected.second)
+          << r.rate << " Hz, pulse " << i;
+      ASSERT_EQ(writer.running_time(), t) << r.rate << " Hz, pulse " << i;
+    }
+  }
+}
+
+TEST(WritePulse, RefusesAPulseBeyondTheFrameGridBeforeWritingIt) {
+  settings s;
+  s.sampling_rate = 4000000000u;
+  memory_sink out;
+  pulse_writer writer(s, out);
+  try {
+    writer.write_pulse(1.0);
+    FAIL() << "no error";
+  } catch (const error& e) {
+    EXPECT_STREQ(e.what(), "too long signal\n");
+  }
+  EXPECT_TRUE(out.bytes().empty());
+}
+
+}  // namespace
+}  // namespace beepcast

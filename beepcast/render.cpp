@@ -1,0 +1,135 @@
+// The conversion run. A file output gets a zeroed placeholder, the samples as
+// they are rendered, and the header over the placeholder at the end. Standard
+// output cannot be moved back to its first byte, so there the tape image is
+// read whole, a counting pass of the same pulse arithmetic sizes the data,
+// and the header goes out first. Before anything is written the signal's
+// length is checked against what a WAV file and the frame grid can hold.
+#include "render.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "error.h"
+#include "framing.h"
+#include "pulse.h"
+#include "signal_length.h"
+#include "signal_limits.h"
+#include "sink.h"
+#include "source.h"
+#include "wav.h"
+
+namespace beepcast {
+
+namespace {
+
+constexpr const char* standard_stream_name = "-";
+constexpr std::size_t read_chunk_size = 65536;
+
+struct input_closer {
+  void operator()(std::FILE* stream) const {
+    if (stream != stdin) std::fclose(stream);
+  }
+};
+using input_stream = std::unique_ptr<std::FILE, input_closer>;
+
+input_stream open_input(const std::string& name) {
+  if (name == standard_stream_name) return input_stream(stdin);
+  std::FILE* stream = std::fopen(name.c_str(), "rb");
+  if (!stream) throw error("cannot open " + name + "\n");
+  return input_stream(stream);
+}
+
+std::uint32_t frame_bytes_of(const settings& s) {
+  return std::uint32_t{s.channels} * s.quantization_bits / 8;
+}
+
+void check_length(std::uint64_t frames, const settings& s) {
+  if (exceeds_signal_limits(frames, frame_bytes_of(s))) throw error("too long signal\n");
+}
+
+// The size of a named regular file; unknown for standard input and for
+// anything that is not a regular file.
+std::optional<std::uint64_t> known_size(const std::string& name) {
+  if (name == standard_stream_name) return std::nullopt;
+  std::error_code failed;
+  if (!std::filesystem::is_regular_file(name, failed)) return std::nullopt;
+  std::uintmax_t size = std::filesystem::file_size(name, failed);
+  if (failed) return std::nullopt;
+  return size;
+}
+
+// The data size the signal of `in` will have, found without writing it.
+std::uint32_t count_data_size(byte_source& in, const settings& s) {
+  counting_sink nowhere;
+  pulse_writer pulses(s, nowhere);
+  return render_signal(in, pulses);
+}
+
+// The whole input, read until it ends or until it alone makes the signal
+// too long.
+std::vector<std::uint8_t> read_whole(std::FILE* stream, const settings& s) {
+  std::vector<std::uint8_t> bytes;
+  for (;;) {
+    std::size_t used = bytes.size();
+    bytes.resize(used + read_chunk_size);
+    std::size_t got = std::fread(bytes.data() + used, 1, read_chunk_size, stream);
+    bytes.resize(used + got);
+    check_length(signal_frame_bounds(s, bytes.size()).least, s);
+    if (got < read_chunk_size) return bytes;
+  }
+}
+
+void render_to_standard_output(std::FILE* input, const settings& s) {
+  std::vector<std::uint8_t> image = read_whole(input, s);
+  memory_source counted(image.data(), image.size());
+  std::uint32_t data_size = count_data_size(counted, s);
+
+  file_sink out(stdout, standard_stream_name, false);
+  put_wav_header(data_size, s, out);
+  memory_source rendered(image.data(), image.size());
+  pulse_writer pulses(s, out);
+  render_signal(rendered, pulses);
+  out.close();
+}
+
+void render_to_file(std::FILE* input, const std::string& input_name,
+                    const std::string& output_name, const settings& s) {
+  std::optional<std::uint64_t> size = known_size(input_name);
+  frame_bounds bounds = signal_frame_bounds(s, size);
+  check_length(bounds.least, s);
+  if (size && exceeds_signal_limits(bounds.most, frame_bytes_of(s))) {
+    // Close to the limits only the pulse arithmetic itself can tell.
+    file_source counted(input);
+    count_data_size(counted, s);
+    if (std::fseek(input, 0, SEEK_SET) != 0) throw error("cannot open " + input_name + "\n");
+  }
+
+  std::FILE* stream = std::fopen(output_name.c_str(), "wb");
+  if (!stream) throw error("cannot open " + output_name + "\n");
+  std::setvbuf(stream, nullptr, _IONBF, 0);  // the sink buffers
+  file_sink out(stream, output_name, true);
+  write_placeholder(out);
+  file_source rendered(input);
+  pulse_writer pulses(s, out);
+  std::uint32_t data_size = render_signal(rendered, pulses);
+  write_wav_header(data_size, s, out);
+  out.close();
+}
+
+}  // namespace
+
+void render_tape(const std::string& input, const std::string& output, const settings& s) {
+  try {
+    input_stream in = open_input(input);
+    if (output == standard_stream_name) render_to_standard_output(in.get(), s);
+    else render_to_file(in.get(), input, output, s);
+  } catch (const std::bad_alloc&) {
+    throw error("cannot allocate memory\n");
+  }
+}
+
+}  // namespace beepcast

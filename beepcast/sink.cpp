@@ -1,0 +1,70 @@
+// Byte sinks of the WAV writer.
+#include "sink.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "error.h"
+
+namespace beepcast {
+
+namespace {
+constexpr std::size_t file_buffer_size = std::size_t{1} << 20;
+}
+
+file_sink::file_sink(std::FILE* stream, std::string name, bool owned)
+    : stream_(stream), name_(std::move(name)), owned_(owned), buffer_(file_buffer_size) {}
+
+file_sink::~file_sink() {
+  if (!stream_) return;
+  // After a failure elsewhere the output keeps what was rendered so far.
+  if (used_ > 0) std::fwrite(buffer_.data(), 1, used_, stream_);
+  if (owned_) std::fclose(stream_);
+  else std::fflush(stream_);
+}
+
+void file_sink::fail() const { throw error("cannot write " + name_ + "\n"); }
+
+void file_sink::flush() {
+  if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, stream_) != used_) {
+    used_ = 0;
+    fail();
+  }
+  used_ = 0;
+}
+
+void file_sink::write(const std::uint8_t* bytes, std::size_t count) {
+  if (count == 0) return;
+  if (count > buffer_.size() - used_) {
+    flush();
+    if (count >= buffer_.size()) {
+      if (std::fwrite(bytes, 1, count, stream_) != count) fail();
+      return;
+    }
+  }
+  std::memcpy(buffer_.data() + used_, bytes, count);
+  used_ += count;
+}
+
+void file_sink::rewind() {
+  flush();
+  if (std::fseek(stream_, 0, SEEK_SET) != 0) fail();
+}
+
+void file_sink::close() {
+  flush();
+  std::FILE* stream = stream_;
+  stream_ = nullptr;
+  bool failed = std::fflush(stream) != 0 || std::ferror(stream) != 0;
+  if (owned_ && std::fclose(stream) != 0) failed = true;
+  if (failed) fail();
+}
+
+void memory_sink::write(const std::uint8_t* bytes, std::size_t count) {
+  if (count == 0) return;
+  std::size_t overlap = std::min(count, bytes_.size() - position_);
+  bytes_.replace(position_, overlap, reinterpret_cast<const char*>(bytes), count);
+  position_ += count;
+}
+
+}  // namespace beepcast

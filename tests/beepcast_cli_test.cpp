@@ -1,0 +1,181 @@
+// The beepcast program from outside: options, messages, exit statuses, the
+// files it leaves, and its output on standard output.
+#include <gtest/gtest.h>
+
+#include "run_program.h"
+#include "wav_decoder.h"
+
+namespace {
+
+const std::string beepcast = BEEPCAST_PATH;
+
+const std::string usage_lines =
+    "usage: beepcast [options] infile.mzt outfile.wav\n"
+    "options:\n"
+    " -r sampling-rate[Hz]\n"
+    " -q quantization-bits\n"
+    " -c channels\n"
+    " -w short-pulse-width[usec]\n"
+    " -s stop-bits\n"
+    " -d\n";
+
+TEST(BeepcastCommandLine, MessagesBeforeAnyFileIsOpened) {
+  temp_dir dir;
+  const std::string in = dir.path("in.mzt");
+  const std::string out = dir.path("out.wav");
+  write_file(in, std::string(128, '\0'));
+  struct row {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  };
+  const row rows[] = {
+      {{}, 1, usage_lines + "default: -r 24000 -q 8 -c 1 -w 250 -s 0\n"},
+      {{"-q", "16"}, 1, usage_lines + "default: -r 24000 -q 16 -c 1 -w 250 -s 0\n"},
+      {{"-r"}, 1, usage_lines + "default: -r 24000 -q 8 -c 1 -w 250 -s 0\n"},
+      {{in, out, "-d"}, 1, usage_lines + "default: -r 24000 -q 8 -c 1 -w 250 -s 0\n"},
+      {{"-x", "5", in, out}, 1, usage_lines + "default: -r 24000 -q 8 -c 1 -w 250 -s 0\n"},
+      {{"-s", "3", "--help", in, out}, 0, usage_lines + "default: -r 24000 -q 8 -c 1 -w 250 -s 3\n"},
+      {{"--version"}, 0, std::string("beepcast ") + TAPETOOLS_VERSION + "\n"},
+      {{"-w", "0"}, 1, "illegal sampling rate\n"},
+      {{"-r", "3999", in, out}, 1, "illegal sampling rate\n"},
+      {{"-r", "4294967296", in, out}, 1, "illegal sampling rate\n"},
+      {{"-q", "12", in, out}, 1, "sampling bit must be 8 or 16\n"},
+      {{"-c", "3", in, out}, 1, "the number of channels must be 1 or 2\n"},
+      {{"-w", "-250", in, out}, 1, "illegal pulse width\n"},
+  };
+  for (const row& r : rows) {
+    program_result result = run_program(beepcast, r.args);
+    EXPECT_EQ(result.status, r.status) << ::testing::PrintToString(r.args);
+    EXPECT_EQ(result.out, r.out) << ::testing::PrintToString(r.args);
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(file_exists(out));
+  }
+}
+
+TEST(BeepcastConversion, EmptyInputWithDGivesTheShortestSignal) {
+  temp_dir dir;
+  write_file(dir.path("empty"), "");
+  program_result result = run_program(beepcast, {"-x", "-d", dir.path("empty"), dir.path("e.wav")});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  std::string wav = read_file(dir.path("e.wav"));
+  ASSERT_EQ(wav.size(), 133052u);
+  EXPECT_EQ(wav.substr(0, 44), std::string("RIFF\xB4\x07\x02\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00"
+                                           "\xC0\x5D\x00\x00\xC0\x5D\x00\x00\x01\x00\x08\x00"
+                                           "data\x90\x07\x02\x00",
+                                           44));
+}
+
+TEST(BeepcastConversion, OddDataSizeHasNoPadByte) {
+  temp_dir dir;
+  write_file(dir.path("empty"), "");
+  ASSERT_EQ(run_program(beepcast, {"-d", "-r", "44100", dir.path("empty"), dir.path("o.wav")}).status, 0);
+  std::string wav = read_file(dir.path("o.wav"));
+  wav_decoder::wav_header header = wav_decoder::read_header(wav);  // checks the size against the file
+  EXPECT_EQ(header.data_size % 2, 1u);
+  EXPECT_EQ(wav.size(), 44 + header.data_size);
+}
+
+TEST(BeepcastConversion, FailuresOfTheRunAndWhatTheyLeave) {
+  temp_dir dir;
+  write_file(dir.path("short"), std::string(100, 'A'));
+  const std::string out = dir.path("out.wav");
+
+  program_result missing = run_program(beepcast, {dir.path("missing"), out});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "cannot open " + dir.path("missing") + "\n");
+  EXPECT_FALSE(file_exists(out));
+
+  program_result no_dir = run_program(beepcast, {dir.path("short"), dir.path("none/out.wav")});
+  EXPECT_EQ(no_dir.status, 1);
+  EXPECT_EQ(no_dir.out, "cannot open " + dir.path("none/out.wav") + "\n");
+
+  // The partial WAV keeps a zeroed header, the first lead-in and the bytes
+  // rendered before the input ended.
+  program_result short_block = run_program(beepcast, {dir.path("short"), out});
+  EXPECT_EQ(short_block.status, 1);
+  EXPECT_EQ(short_block.out, "too short information block\n");
+  std::string partial = read_file(out);
+  ASSERT_GT(partial.size(), 44u);
+  EXPECT_EQ(partial.substr(0, 44), std::string(44, '\0'));
+  EXPECT_EQ(wav_decoder::split_pulses(partial.substr(44), 1, 8).size(), 22081u + 100 * 9);
+}
+
+TEST(BeepcastConversion, WriteErrorsAreReported) {
+  if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  temp_dir dir;
+  write_file(dir.path("in.mzt"), std::string(200, 'B'));
+  program_result result = run_program(beepcast, {dir.path("in.mzt"), "/dev/full"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "cannot write /dev/full\n");
+}
+
+TEST(BeepcastConversion, TooLongSignalsAreRefusedBeforeWriting) {
+  temp_dir dir;
+  write_file(dir.path("in.mzt"), std::string(200, 'B'));
+  const std::string out = dir.path("out.wav");
+  // A file, standard input of unknown length, and standard output.
+  program_result file = run_program(beepcast, {"-r", "4000000000", dir.path("in.mzt"), out});
+  EXPECT_EQ(file.status, 1);
+  EXPECT_EQ(file.out, "too long signal\n");
+  EXPECT_FALSE(file_exists(out));
+  program_result piped = run_program(beepcast, {"-r", "4000000000", "-", out}, std::string(200, 'B'));
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.out, "too long signal\n");
+  program_result to_stdout = run_program(beepcast, {"-d", "-r", "1000000000", dir.path("in.mzt"), "-"});
+  EXPECT_EQ(to_stdout.status, 1);
+  EXPECT_EQ(to_stdout.out, "");
+  EXPECT_EQ(to_stdout.err, "too long signal\n");
+  // Right at the limit of 2^31 frames (an empty input with -d and 1 ms
+  // pulses at these rates) only the pulse arithmetic itself can tell, in a
+  // counting pass for a file and pulse by pulse for a stream.
+  write_file(dir.path("empty"), "");
+  program_result edge = run_program(beepcast, {"-d", "-w", "1000", "-r", "96873128", dir.path("empty"), out});
+  EXPECT_EQ(edge.out, "too long signal\n");
+  EXPECT_FALSE(file_exists(out));
+  if (file_exists("/dev/null")) {
+    EXPECT_EQ(run_program(beepcast, {"-d", "-w", "1000", "-r", "96873127", dir.path("empty"), "/dev/null"}).status, 0);
+    program_result stream = run_program(beepcast, {"-d", "-w", "1000", "-r", "96873128", "-", "/dev/null"});
+    EXPECT_EQ(stream.status, 1);
+    EXPECT_EQ(stream.out, "too long signal\n");
+  }
+  // A width of 2147 s makes one pulse alone longer than the frame grid.
+  program_result wide = run_program(beepcast, {"-w", "2147483647", "-d", dir.path("in.mzt"), out});
+  EXPECT_EQ(wide.out, "too long signal\n");
+}
+
+TEST(BeepcastConversion, StandardInputAndStandardOutput) {
+  temp_dir dir;
+  std::string image(128, '\x02');
+  image += "\x0B\x00\x0A\x00\x8F\x20\x22\x48\x49\x22\x00\x00\x00";
+  write_file(dir.path("in.mzt"), image);
+  ASSERT_EQ(run_program(beepcast, {"-s", "1", dir.path("in.mzt"), dir.path("file.wav")}).status, 0);
+  const std::string expected = read_file(dir.path("file.wav"));
+
+  program_result from_stdin = run_program(beepcast, {"-s", "1", "-", dir.path("stdin.wav")}, image);
+  EXPECT_EQ(from_stdin.status, 0);
+  EXPECT_EQ(read_file(dir.path("stdin.wav")), expected);
+
+  program_result to_stdout = run_program(beepcast, {"-s", "1", dir.path("in.mzt"), "-"});
+  EXPECT_EQ(to_stdout.status, 0);
+  EXPECT_EQ(to_stdout.err, "");
+  EXPECT_EQ(to_stdout.out, expected);  // the header comes first, already right
+
+  program_result both = run_program(beepcast, {"-s", "1", "-", "-"}, image);
+  EXPECT_EQ(both.out, expected);
+
+  // With the WAV on standard output the run's messages go to standard error.
+  program_result failed = run_program(beepcast, {dir.path("missing"), "-"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, "cannot open " + dir.path("missing") + "\n");
+  program_result short_block = run_program(beepcast, {"-", "-"}, "abc");
+  EXPECT_EQ(short_block.status, 1);
+  EXPECT_EQ(short_block.out, "");
+  EXPECT_EQ(short_block.err, "too short information block\n");
+  program_result scan = run_program(beepcast, {"-q", "7", "-", "-"});
+  EXPECT_EQ(scan.out, "sampling bit must be 8 or 16\n");  // the option scan keeps to standard output
+}
+
+}  // namespace
