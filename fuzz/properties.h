@@ -19,6 +19,8 @@ std::string check_line_preparation(const std::uint8_t* data, std::size_t size);
 std::string check_utf8_conversion(const std::uint8_t* data, std::size_t size);
 std::string check_euc_jp_conversion(const std::uint8_t* data, std::size_t size);
 std::string check_shift_jis_conversion(const std::uint8_t* data, std::size_t size);
+std::string check_option_scan(const std::uint8_t* data, std::size_t size);
+std::string check_tape_render(const std::uint8_t* data, std::size_t size);
 std::string check_extended_arithmetic(const std::uint8_t* data, std::size_t size);
 
 // Every target by the name of its source file, corpus and regression folder.
@@ -27,13 +29,15 @@ struct target {
   check_function check;
 };
 
-inline constexpr std::array<target, 7> targets{{
+inline constexpr std::array<target, 9> targets{{
     {"keyword_match", check_keyword_match},
     {"number_encoding", check_number_encoding},
     {"line_preparation", check_line_preparation},
     {"convert_utf8", check_utf8_conversion},
     {"convert_euc_jp", check_euc_jp_conversion},
     {"convert_shift_jis", check_shift_jis_conversion},
+    {"option_scan", check_option_scan},
+    {"tape_render", check_tape_render},
     {"extended_arithmetic", check_extended_arithmetic},
 }};
 

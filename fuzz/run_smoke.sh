@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Smoke run of every fuzz target: builds the targets and the libraries they
 # link (clang, libFuzzer, address and undefined-behaviour sanitizers) in a
-# build directory of their own, then runs each target for FUZZ_SECONDS
-# (default 30) on a scratch copy of its seeds and saved findings, FUZZ_JOBS
-# (default 2) at a time. The repository's corpora are never written. Exits
-# non-zero when a target finds a fault; its log and the input that shows it
-# are printed.
+# build directory of their own (the first argument, default build-fuzz),
+# then runs each target for FUZZ_SECONDS (default 30) on a scratch copy of
+# its seeds and saved findings, FUZZ_JOBS (default 2) at a time. The
+# repository's corpora are never written. Exits non-zero when a target finds
+# a fault; its log and the input that shows it are printed.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
+build=$(realpath -m "${1:-${FUZZ_BUILD_DIR:-$root/build-fuzz}}")
 seconds=${FUZZ_SECONDS:-30}
 parallel=${FUZZ_JOBS:-2}
 work=$(mktemp -d)
