@@ -7,17 +7,20 @@
 // grid: the pulses stay few frames long, so one input renders in
 // milliseconds.
 //
-// The WAV is 44 + data size bytes with consistent header fields, the counting
-// pass finds the same data size, and the frame count lies within the bounds
-// known beforehand. Off the fine grid, where short and long pulses are told
-// apart by their length alone, the test decoder reads the image back from
-// the samples.
+// The WAV is 44 + data size bytes with consistent header fields; its samples
+// are those of a plain reference that follows the pulse arithmetic one frame
+// at a time; the counting pass finds the same data size, and the frame count
+// lies within the bounds known beforehand. Off the fine grid, where short
+// and long pulses are told apart by their length alone, the test decoder
+// reads the image back from the samples.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string_view>
 #include <vector>
 
 #include "error.h"
+#include "extended.h"
 #include "framing.h"
 #include "options.h"
 #include "properties.h"
@@ -74,6 +77,107 @@ std::vector<std::string> command_for(const std::uint8_t* data) {
   return args;
 }
 
+// The samples of a signal as the pulse arithmetic defines them, one frame at
+// a time and with nothing leapt: each pulse starts on the frame in which the
+// running time lies, and each half runs until the running time reaches its
+// nominal end.
+class reference_signal {
+ public:
+  explicit reference_signal(const beepcast::settings& s)
+      : settings_(s),
+        rate_(beepcast::extended::from_uint32(s.sampling_rate)),
+        period_(beepcast::extended::from_uint32(1) / rate_) {
+    const bool wide = s.quantization_bits == 16;
+    for (unsigned c = 0; c < s.channels; ++c) {
+      high_frame_ += wide ? std::string("\xFF\x7F", 2) : std::string("\xFF", 1);
+      low_frame_ += wide ? std::string("\x00\x80", 2) : std::string(1, '\0');
+    }
+  }
+
+  void lead_in(beepcast::lead_in shape) {
+    for (std::uint32_t k = 0; k < shape.gap; ++k) bit(false);
+    for (std::uint32_t k = 0; k < shape.tape_mark; ++k) bit(true);
+    for (std::uint32_t k = 0; k < shape.tape_mark; ++k) bit(false);
+    bit(true);
+  }
+
+  void byte(std::uint8_t value) {
+    bit(true);
+    for (unsigned mask = 0x80; mask != 0; mask >>= 1) bit(value & mask);
+    for (unsigned k = 0; k < settings_.stop_bits; ++k) bit(false);
+  }
+
+  // The bytes, their checksum high byte first, and one long pulse.
+  void block(const std::uint8_t* bytes, std::size_t size) {
+    std::uint16_t checksum = 0;
+    for (std::size_t k = 0; k < size; ++k) {
+      byte(bytes[k]);
+      checksum = static_cast<std::uint16_t>(checksum + std::popcount(bytes[k]));
+    }
+    byte(static_cast<std::uint8_t>(checksum >> 8));
+    byte(static_cast<std::uint8_t>(checksum & 0xFF));
+    bit(true);
+  }
+
+  const std::string& samples() const { return samples_; }
+
+ private:
+  void bit(bool one) {
+    const double width = settings_.short_pulse_width;
+    pulse(one ? width + width : width);
+  }
+
+  void pulse(double half_width) {
+    using beepcast::extended;
+    const std::int32_t index = (rate_ * extended::from_double(running_time_)).to_int32();
+    const extended start = extended::from_double((extended::from_int32(index) / rate_).to_double());
+    const extended width = extended::from_double(half_width);
+    frames_until(start + width, high_frame_);
+    frames_until((width + width) + start, low_frame_);
+  }
+
+  void frames_until(beepcast::extended end, const std::string& frame) {
+    while (end > beepcast::extended::from_double(running_time_)) {
+      samples_ += frame;
+      running_time_ = (beepcast::extended::from_double(running_time_) + period_).to_double();
+    }
+  }
+
+  const beepcast::settings& settings_;
+  beepcast::extended rate_;
+  beepcast::extended period_;
+  std::string high_frame_, low_frame_;
+  std::string samples_;
+  double running_time_ = 0;
+};
+
+// The reference samples of the whole signal, or of what comes before the
+// end of a short information block.
+std::string reference_samples(const std::uint8_t* tape, std::size_t size, const beepcast::settings& s) {
+  reference_signal signal(s);
+  if (s.with_information_block) {
+    signal.lead_in(beepcast::first_lead_in);
+    if (size < information_block) {
+      for (std::size_t k = 0; k < size; ++k) signal.byte(tape[k]);
+      return signal.samples();
+    }
+    signal.block(tape, information_block);
+    tape += information_block;
+    size -= information_block;
+  }
+  signal.lead_in(beepcast::second_lead_in);
+  signal.block(tape, size);
+  return signal.samples();
+}
+
+std::string compare_samples(const std::string& wav, const std::string& expected) {
+  const std::string_view samples = std::string_view(wav).substr(header_size);
+  if (samples == expected) return "";
+  const auto diverge = std::mismatch(samples.begin(), samples.end(), expected.begin(), expected.end());
+  return "samples differ from the reference from byte " + std::to_string(diverge.first - samples.begin()) + " of " +
+         std::to_string(samples.size()) + " (reference " + std::to_string(expected.size()) + ")";
+}
+
 std::string check_header(const std::string& wav, std::uint32_t data_size, const beepcast::settings& s) {
   const std::uint32_t frame_bytes = s.channels * s.quantization_bits / 8u;
   if (wav.size() != header_size + data_size) return "WAV is not 44 + data size bytes";
@@ -114,12 +218,13 @@ std::string check_tape_render(const std::uint8_t* data, std::size_t size) {
     const std::string& partial = out.bytes();
     if (std::any_of(partial.begin(), partial.begin() + header_size, [](char b) { return b != 0; }))
       return "header written after a failure";
-    return "";
+    return compare_samples(partial, reference_samples(tape, tape_size, s));
   }
   if (s.with_information_block && tape_size < information_block) return "short information block rendered";
   beepcast::write_wav_header(data_size, s, out);
   const std::string& wav = out.bytes();
   std::string violation = check_header(wav, data_size, s);
+  if (violation.empty()) violation = compare_samples(wav, reference_samples(tape, tape_size, s));
   if (!violation.empty()) return violation;
 
   beepcast::counting_sink nowhere;
