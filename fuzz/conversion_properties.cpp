@@ -2,8 +2,9 @@
 // input byte gives the title's length (0 to 23), the title's bytes follow,
 // and the rest is the listing in the target's encoding. A conversion either
 // ends in one of the converter's messages, and then there is no image, or
-// gives an image whose layout holds; a listing of plain ASCII gives the same
-// image in every encoding.
+// gives an image whose layout holds and whose records are those of its lines
+// converted one by one, since nothing carries over from line to line; a
+// listing of plain ASCII gives the same image in every encoding.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -48,11 +49,18 @@ unsigned word_at(const std::string& bytes, std::size_t at) {
   return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
 }
 
+using memory_file = std::unique_ptr<std::FILE, file_closer>;
+
+// fmemopen refuses an empty buffer; a one-byte buffer opened at length 0
+// reads as empty.
+memory_file open_listing(std::string& buffer, std::size_t size) {
+  if (buffer.empty()) buffer.push_back('\0');
+  return memory_file(fmemopen(buffer.data(), size, "rb"));
+}
+
 outcome convert(const std::string& listing, const std::string& title, const char* codeset) {
-  // fmemopen refuses an empty buffer; a one-byte buffer opened at length 0
-  // reads as empty.
-  std::string buffer = listing.empty() ? std::string(1, '\0') : listing;
-  std::unique_ptr<std::FILE, file_closer> file(fmemopen(buffer.data(), listing.size(), "rb"));
+  std::string buffer = listing;
+  memory_file file = open_listing(buffer, listing.size());
   if (!file) return {std::nullopt, "cannot open the listing in memory"};
   listpack::text_codec codec(codeset);
   listpack::listing_reader reader(file.get(), "listing", codec);
@@ -66,6 +74,27 @@ outcome convert(const std::string& listing, const std::string& title, const char
     codec.encode(error.text);  // the message shows the line in the listing's encoding
     return {std::nullopt, ""};
   }
+}
+
+// The records of `image` against those of each line converted by itself.
+std::string check_records_by_line(const std::string& listing, const std::string& image, const char* codeset) {
+  std::string buffer = listing;
+  memory_file file = open_listing(buffer, listing.size());
+  if (!file) return "cannot open the listing in memory";
+  listpack::text_codec codec(codeset);
+  listpack::listing_reader reader(file.get(), "listing", codec);
+  listpack::line_text line;
+  std::size_t at = header_size;
+  while (reader.read_line(line)) {
+    listpack::tape_image alone;
+    listpack::convert_line(line, alone);
+    const std::size_t record = alone.length() - header_size;
+    if (image.compare(at, record, reinterpret_cast<const char*>(alone.data()) + header_size, record) != 0)
+      return "a record differs from its line converted alone";
+    at += record;
+  }
+  if (at + end_marker_size != image.size()) return "records of the lines converted alone end elsewhere";
+  return "";
 }
 
 }  // namespace
@@ -114,6 +143,7 @@ std::string check_conversion(const std::uint8_t* data, std::size_t size, const c
   if (!result.violation.empty()) return result.violation;
   if (result.image) {
     std::string violation = check_tape_image(*result.image, title);
+    if (violation.empty()) violation = check_records_by_line(listing, *result.image, codeset);
     if (!violation.empty()) return violation;
   }
   const bool ascii = std::all_of(listing.begin(), listing.end(), [](char b) { return b > 0; });
