@@ -1,4 +1,5 @@
-// libFuzzer entry: convert_utf8. The properties it checks are in properties.h.
+// libFuzzer entry: convert_utf8. Its input and the properties it checks are
+// described in conversion_properties.cpp.
 #include "properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

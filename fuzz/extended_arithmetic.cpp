@@ -1,4 +1,5 @@
-// libFuzzer entry: extended_arithmetic. The properties it checks are in properties.h.
+// libFuzzer entry: extended_arithmetic. Its input and the properties it checks are
+// described in extended_properties.cpp.
 #include "properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,4 +1,5 @@
-// libFuzzer entry: keyword_match. The properties it checks are in properties.h.
+// libFuzzer entry: keyword_match. Its input and the properties it checks are
+// described in keyword_properties.cpp.
 #include "properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

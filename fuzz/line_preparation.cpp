@@ -1,4 +1,5 @@
-// libFuzzer entry: line_preparation. The properties it checks are in properties.h.
+// libFuzzer entry: line_preparation. Its input and the properties it checks are
+// described in line_properties.cpp.
 #include "properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

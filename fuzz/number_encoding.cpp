@@ -1,4 +1,5 @@
-// libFuzzer entry: number_encoding. The properties it checks are in properties.h.
+// libFuzzer entry: number_encoding. Its input and the properties it checks are
+// described in number_properties.cpp.
 #include "properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

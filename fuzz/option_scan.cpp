@@ -1,4 +1,5 @@
-// libFuzzer entry: option_scan. The properties it checks are in properties.h.
+// libFuzzer entry: option_scan. Its input and the properties it checks are
+// described in option_properties.cpp.
 #include "properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

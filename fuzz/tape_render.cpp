@@ -1,4 +1,5 @@
-// libFuzzer entry: tape_render. The properties it checks are in properties.h.
+// libFuzzer entry: tape_render. Its input and the properties it checks are
+// described in render_properties.cpp.
 #include "properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
