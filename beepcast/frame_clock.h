@@ -1,0 +1,56 @@
+// The running time of the signal, advanced one sample frame at a time: a
+// step turns t into t + 1/rate, the quotient and the sum formed in extended
+// precision and the sum rounded to a double. Counting the frames until the
+// running time reaches the end of a half is the hot path of rendering, so
+// the clock takes most steps in plain double arithmetic instead, where that
+// gives the very same running times (see frame_clock.cpp).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "extended.h"
+
+namespace beepcast {
+
+// The least double at or above `value`: for every double t, `value` > t
+// exactly when that double > t, so an end of a half can be compared with
+// the running time without extended arithmetic.
+inline double double_at_or_above(extended value) {
+  double nearest = value.to_double();
+  if (!(extended::from_double(nearest) < value)) return nearest;
+  return std::nextafter(nearest, std::numeric_limits<double>::infinity());
+}
+
+class frame_clock {
+ public:
+  frame_clock(std::uint32_t rate, double start_time);
+
+  // The time of the next frame to be written.
+  double time() const { return time_; }
+
+  // Steps frame by frame while `end` lies after the running time; returns
+  // the number of frames.
+  std::uint64_t advance_to(double end);
+
+  // One frame in the full arithmetic.
+  void step();
+
+ private:
+  std::uint64_t steady_steps(double target);
+
+  extended period_;  // 1 / rate
+  double time_;
+  double top_;  // the power of two above the running time's binade (0 for 0)
+  // Whether the running time is the result of a step that started and
+  // ended in its binade.
+  bool settled_ = false;
+  // While the running time lies below `steady_limit_`, a step adds exactly
+  // `steady_step_`; the limit is 0 while no such step is known.
+  double steady_limit_ = 0;
+  double steady_step_ = 0;
+  double steady_reciprocal_ = 0;  // 1 / steady_step_, for a first guess only
+};
+
+}  // namespace beepcast
