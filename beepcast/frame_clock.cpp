@@ -16,7 +16,6 @@
 // the full arithmetic.
 #include "frame_clock.h"
 
-#include <bit>
 #include <cmath>
 
 namespace beepcast {
@@ -36,13 +35,6 @@ double binade_top(double t) {
 // The spacing of doubles in the binade below `top`.
 double spacing_below(double top) { return std::ldexp(top, -double_digits); }
 
-// The next double above a finite d.
-double next_up(double d) {
-  if (d == 0) return std::ldexp(1.0, -1074);
-  auto bits = std::bit_cast<std::uint64_t>(d);
-  return std::bit_cast<double>(d > 0 ? bits + 1 : bits - 1);
-}
-
 }  // namespace
 
 frame_clock::frame_clock(std::uint32_t rate, double start_time)
@@ -50,7 +42,7 @@ frame_clock::frame_clock(std::uint32_t rate, double start_time)
       time_(start_time),
       top_(binade_top(start_time)) {}
 
-std::uint64_t frame_clock::advance_to(double end) {
+std::uint64_t frame_clock::advance_stepwise(double end) {
   std::uint64_t frames = 0;
   while (time_ < end) {
     if (time_ < steady_limit_) {
@@ -86,14 +78,14 @@ void frame_clock::step() {
 // target, so each comparison has the exact sum's answer.
 std::uint64_t frame_clock::steady_steps(double target) {
   const double start = time_;
-  auto after = [&](std::uint64_t steps) { return start + static_cast<double>(steps) * steady_step_; };
+  auto after = [&](std::int64_t steps) { return start + static_cast<double>(steps) * steady_step_; };
   // The quotient is within a hair of the exact one, so its truncation plus
   // one is the count or off by one.
-  auto steps = static_cast<std::uint64_t>((target - start) * steady_reciprocal_) + 1;
+  auto steps = static_cast<std::int64_t>((target - start) * steady_reciprocal_) + 1;
   while (after(steps) < target) ++steps;
   while (steps > 1 && !(after(steps - 1) < target)) --steps;
   time_ = after(steps);
-  return steps;
+  return static_cast<std::uint64_t>(steps);
 }
 
 }  // namespace beepcast

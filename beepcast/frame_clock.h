@@ -6,22 +6,11 @@
 // gives the very same running times (see frame_clock.cpp).
 #pragma once
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "extended.h"
 
 namespace beepcast {
-
-// The least double at or above `value`: for every double t, `value` > t
-// exactly when that double > t, so an end of a half can be compared with
-// the running time without extended arithmetic.
-inline double double_at_or_above(extended value) {
-  double nearest = value.to_double();
-  if (!(extended::from_double(nearest) < value)) return nearest;
-  return std::nextafter(nearest, std::numeric_limits<double>::infinity());
-}
 
 class frame_clock {
  public:
@@ -31,13 +20,27 @@ class frame_clock {
   double time() const { return time_; }
 
   // Steps frame by frame while `end` lies after the running time; returns
-  // the number of frames.
-  std::uint64_t advance_to(double end);
+  // the number of frames. `expected` is a guess at that number (the frames
+  // of the last such half), settled at once when it is right.
+  std::uint64_t advance_to(double end, std::uint64_t expected = 0) {
+    if (end <= steady_limit_ && time_ < end) {
+      // Both sums are exact where the comparisons need them to be (see
+      // steady_steps).
+      const double steps = static_cast<double>(static_cast<std::int64_t>(expected));
+      const double after = time_ + steps * steady_step_;
+      if (after >= end && time_ + (steps - 1) * steady_step_ < end) {
+        time_ = after;
+        return expected;
+      }
+    }
+    return advance_stepwise(end);
+  }
 
   // One frame in the full arithmetic.
   void step();
 
  private:
+  std::uint64_t advance_stepwise(double end);
   std::uint64_t steady_steps(double target);
 
   extended period_;  // 1 / rate

@@ -3,11 +3,11 @@
 // distance of a frame's time, that arithmetic alone decides on which side
 // the frame falls, so it is part of what the output is.
 //
-// Per pulse the writer finds the grid index and the start s, and the ends of
-// both halves, s + w and (w + w) + s, in extended precision. Each end is
-// then rounded once up to a double: the running time is a double, so it
-// lies before the end exactly when it lies before that double, and the
-// frame clock can count the frames of a half in double arithmetic.
+// Per pulse the sample grid gives the start s and the ends of both halves,
+// s + w and (w + w) + s, each end rounded up to a double; the frame clock
+// counts the frames up to each end. Both give the results of the extended
+// arithmetic in double and integer arithmetic, which is what makes
+// rendering fast.
 #include "pulse.h"
 
 #include <algorithm>
@@ -51,23 +51,25 @@ pulse_writer::pulse_writer(const settings& s, byte_sink& out, double start_time)
                    extended::from_double(s.short_pulse_width))
                       .to_double()),
       frame_bytes_(std::uint32_t{s.channels} * s.quantization_bits / 8),
+      grid_(s.sampling_rate),
       clock_(s.sampling_rate, start_time) {}
 
 std::uint32_t pulse_writer::write_pulse(double half_width) {
   // The pulse starts on the time of the frame in which the running time lies.
-  std::uint32_t index = grid_index();
-  extended start = extended::from_double((extended::from_uint32(index) / rate_).to_double());
-  const width_entry& width = width_for(half_width);
+  std::uint64_t index = grid_.index_of(clock_.time());
+  if (index >= frame_limit) throw error("too long signal\n");
+  double start = grid_.time_of(static_cast<std::uint32_t>(index));
+  width_entry& width = width_for(half_width);
 
   constexpr std::uint64_t room_slack = 4;  // a pulse is never that much shorter than its room
   if (width.room > room_slack && exceeds_signal_limits(frames_ + width.room - room_slack, frame_bytes_))
     throw error("too long signal\n");
   reserve_frames(width.room);
 
-  const double high_end = double_at_or_above(start + width.half);
-  const double low_end = double_at_or_above(width.whole + start);
-  std::uint64_t high = clock_.advance_to(high_end);
-  std::uint64_t low = clock_.advance_to(low_end);
+  const double high_end = end_at_or_above(start, half_width);
+  const double low_end = end_at_or_above(start, width.whole);
+  std::uint64_t high = width.high_frames = clock_.advance_to(high_end, width.high_frames);
+  std::uint64_t low = width.low_frames = clock_.advance_to(low_end, width.low_frames);
   std::uint64_t total = frames_ + high + low;
   if (exceeds_signal_limits(total, frame_bytes_)) throw error("too long signal\n");
   reserve_frames(std::max(high, low));
@@ -76,26 +78,11 @@ std::uint32_t pulse_writer::write_pulse(double half_width) {
   std::size_t count = static_cast<std::size_t>((high + low) * frame_bytes_);
   out_.write(frames_buffer_.data() + offset, count);
   frames_ = total;
-  index_guess_ = static_cast<std::uint32_t>(index + high + low);
   return static_cast<std::uint32_t>(count);
 }
 
-std::uint32_t pulse_writer::grid_index() {
-  const extended product = rate_ * extended::from_double(clock_.time());
-  if (!(product < extended::from_uint32(static_cast<std::uint32_t>(frame_limit))))
-    throw error("too long signal\n");
-  // The index is almost always the frame count so far or one less; checking
-  // a guess by comparisons is exactly truncation for a product of 0 or more.
-  auto holds = [&](std::uint32_t n) {
-    return !(product < extended::from_uint32(n)) && product < extended::from_uint32(n + 1);
-  };
-  if (holds(index_guess_)) return index_guess_;
-  if (index_guess_ > 0 && holds(index_guess_ - 1)) return index_guess_ - 1;
-  return static_cast<std::uint32_t>(product.to_int32());
-}
-
-const pulse_writer::width_entry& pulse_writer::width_for(double half_width) {
-  for (const width_entry& entry : widths_)
+pulse_writer::width_entry& pulse_writer::width_for(double half_width) {
+  for (width_entry& entry : widths_)
     if (entry.half_width == half_width) return entry;
   width_entry made = make_width_entry(half_width);
   widths_[1] = widths_[0];
@@ -104,12 +91,10 @@ const pulse_writer::width_entry& pulse_writer::width_for(double half_width) {
 }
 
 pulse_writer::width_entry pulse_writer::make_width_entry(double half_width) const {
-  width_entry entry;
-  entry.half_width = half_width;
-  entry.half = extended::from_double(half_width);
-  entry.whole = entry.half + entry.half;
+  // Twice a width is exact in a double as in extended precision.
+  width_entry entry{half_width, half_width + half_width, 0, 0, 0};
   const extended two = extended::from_uint32(2);
-  extended room = (rate_ * entry.half) * two + two;
+  extended room = (rate_ * extended::from_double(half_width)) * two + two;
   if (!(room < extended::from_uint32(static_cast<std::uint32_t>(frame_limit))))
     throw error("too long signal\n");
   entry.room = room > extended::from_uint32(0) ? room.to_int32() : 0;

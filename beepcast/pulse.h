@@ -8,6 +8,7 @@
 
 #include "extended.h"
 #include "frame_clock.h"
+#include "sample_grid.h"
 #include "settings.h"
 #include "sink.h"
 
@@ -34,19 +35,19 @@ class pulse_writer {
   std::uint32_t frame_bytes() const { return frame_bytes_; }
 
  private:
-  // A half-width with what each of its pulses needs: the width and twice
-  // the width in extended precision, and the frames of room.
+  // A half-width with what each of its pulses needs: twice the width, the
+  // frames of room, and the frames of each half of the last such pulse,
+  // which the next one most likely has too.
   struct width_entry {
     double half_width = -1;
-    extended half;
-    extended whole;
+    double whole = 0;
     std::uint64_t room = 0;
+    std::uint64_t high_frames = 0;
+    std::uint64_t low_frames = 0;
   };
 
-  // The frame in which the running time lies: rate x t truncated.
-  std::uint32_t grid_index();
   // The entry of `half_width`, made on its first use.
-  const width_entry& width_for(double half_width);
+  width_entry& width_for(double half_width);
   width_entry make_width_entry(double half_width) const;
   void reserve_frames(std::uint64_t frames) {
     if (frames > capacity_) grow_buffer(frames);
@@ -62,9 +63,9 @@ class pulse_writer {
   // by as many low frames, so every pulse is one contiguous slice of it.
   std::vector<std::uint8_t> frames_buffer_;
   std::uint64_t capacity_ = 0;
+  sample_grid grid_;
   frame_clock clock_;
   std::uint64_t frames_ = 0;
-  std::uint32_t index_guess_ = 0;  // the last pulse's grid index plus its frames
   width_entry widths_[2];  // a signal has two widths, short and long
 };
 
