@@ -47,9 +47,9 @@ pulse_writer::pulse_writer(const settings& s, byte_sink& out, double start_time)
     : settings_(s),
       out_(out),
       rate_(extended::from_uint32(s.sampling_rate)),
-      long_width_((extended::from_double(s.short_pulse_width) +
-                   extended::from_double(s.short_pulse_width))
-                      .to_double()),
+      widths_of_bits_{s.short_pulse_width, (extended::from_double(s.short_pulse_width) +
+                                            extended::from_double(s.short_pulse_width))
+                                               .to_double()},
       frame_bytes_(std::uint32_t{s.channels} * s.quantization_bits / 8),
       grid_(s.sampling_rate),
       clock_(s.sampling_rate, start_time) {}
@@ -76,18 +76,17 @@ std::uint32_t pulse_writer::write_pulse(double half_width) {
 
   std::size_t offset = static_cast<std::size_t>((capacity_ - high) * frame_bytes_);
   std::size_t count = static_cast<std::size_t>((high + low) * frame_bytes_);
-  out_.write(frames_buffer_.data() + offset, count);
+  out_.write_padded(frames_buffer_.data() + offset, count);
   frames_ = total;
   return static_cast<std::uint32_t>(count);
 }
 
 pulse_writer::width_entry& pulse_writer::width_for(double half_width) {
-  for (width_entry& entry : widths_)
-    if (entry.half_width == half_width) return entry;
-  width_entry made = make_width_entry(half_width);
-  widths_[1] = widths_[0];
-  widths_[0] = made;
-  return widths_[0];
+  // Short and long pulses come in the order of the data bits: the entry is
+  // picked by an index, not a branch. Other widths share the first.
+  width_entry& entry = widths_[static_cast<std::size_t>(half_width == widths_of_bits_[1])];
+  if (entry.half_width != half_width) entry = make_width_entry(half_width);
+  return entry;
 }
 
 pulse_writer::width_entry pulse_writer::make_width_entry(double half_width) const {
@@ -102,7 +101,7 @@ pulse_writer::width_entry pulse_writer::make_width_entry(double half_width) cons
 }
 
 void pulse_writer::grow_buffer(std::uint64_t frames) {
-  std::uint64_t bytes = 2 * frames * frame_bytes_;
+  std::uint64_t bytes = 2 * frames * frame_bytes_ + byte_sink::padded_block;
   if (bytes > std::numeric_limits<std::size_t>::max()) throw error("cannot allocate memory\n");
   std::vector<std::uint8_t> buffer;
   try {

@@ -29,7 +29,10 @@ class pulse_writer {
 
   const settings& signal_settings() const { return settings_; }
   double short_width() const { return settings_.short_pulse_width; }
-  double long_width() const { return long_width_; }
+  double long_width() const { return widths_of_bits_[1]; }
+  // The half-width of the pulse of a 0 bit or of a 1 bit; picked without a
+  // branch, as data bits come in no order a processor could foresee.
+  double width_of_bit(bool one) const { return widths_of_bits_[one]; }
   double running_time() const { return clock_.time(); }
   std::uint64_t frames_written() const { return frames_; }
   std::uint32_t frame_bytes() const { return frame_bytes_; }
@@ -57,7 +60,7 @@ class pulse_writer {
   settings settings_;
   byte_sink& out_;
   extended rate_;
-  double long_width_;
+  double widths_of_bits_[2];  // short, long
   std::uint32_t frame_bytes_;
   // The pulse buffer, kept between pulses: `capacity_` high frames followed
   // by as many low frames, so every pulse is one contiguous slice of it.
@@ -66,7 +69,7 @@ class pulse_writer {
   sample_grid grid_;
   frame_clock clock_;
   std::uint64_t frames_ = 0;
-  width_entry widths_[2];  // a signal has two widths, short and long
+  width_entry widths_[2];  // short (or any other), long
 };
 
 }  // namespace beepcast

@@ -26,6 +26,19 @@ class byte_sink {
     }
   }
   void put(std::uint8_t byte) { write(&byte, 1); }
+  // As write, for bytes of which a whole `padded_block` may be read
+  // however small the count: a short write then copies one whole block,
+  // the same amount whatever the count (no branch on it to mispredict),
+  // and the bytes past the count are written over by the next write.
+  static constexpr std::size_t padded_block = 64;
+  void write_padded(const std::uint8_t* bytes, std::size_t count) {
+    if (count <= padded_block && padded_block < static_cast<std::size_t>(end_ - next_)) {
+      std::memcpy(next_, bytes, padded_block);
+      next_ += count;
+    } else {
+      write(bytes, count);
+    }
+  }
   // Moves back to the first byte, so that the header can go over the
   // placeholder.
   virtual void rewind() = 0;
