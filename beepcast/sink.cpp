@@ -8,7 +8,7 @@
 namespace beepcast {
 
 namespace {
-constexpr std::size_t file_buffer_size = std::size_t{1} << 20;
+constexpr std::size_t file_buffer_size = std::size_t{1} << 17;  // fits in a second-level cache
 }
 
 file_sink::file_sink(std::FILE* stream, std::string name, bool owned)
