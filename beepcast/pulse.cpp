@@ -58,7 +58,6 @@ std::uint32_t pulse_writer::write_pulse(double half_width) {
   // The pulse starts on the time of the frame in which the running time lies.
   std::uint64_t index = grid_.index_of(clock_.time());
   if (index >= frame_limit) throw error("too long signal\n");
-  double start = grid_.time_of(static_cast<std::uint32_t>(index));
   width_entry& width = width_for(half_width);
 
   constexpr std::uint64_t room_slack = 4;  // a pulse is never that much shorter than its room
@@ -66,10 +65,9 @@ std::uint32_t pulse_writer::write_pulse(double half_width) {
     throw error("too long signal\n");
   reserve_frames(width.room);
 
-  const double high_end = end_at_or_above(start, half_width);
-  const double low_end = end_at_or_above(start, width.whole);
-  std::uint64_t high = width.high_frames = clock_.advance_to(high_end, width.high_frames);
-  std::uint64_t low = width.low_frames = clock_.advance_to(low_end, width.low_frames);
+  if (!take_as_last(index, width)) count_halves(static_cast<std::uint32_t>(index), width);
+  std::uint64_t high = width.high_frames;
+  std::uint64_t low = width.low_frames;
   std::uint64_t total = frames_ + high + low;
   if (exceeds_signal_limits(total, frame_bytes_)) throw error("too long signal\n");
   reserve_frames(std::max(high, low));
@@ -79,6 +77,27 @@ std::uint32_t pulse_writer::write_pulse(double half_width) {
   out_.write_padded(frames_buffer_.data() + offset, count);
   frames_ = total;
   return static_cast<std::uint32_t>(count);
+}
+
+bool pulse_writer::take_as_last(std::uint64_t index, const width_entry& width) {
+  // The rough start lies within a relative 2^-51.4 of the start, and each
+  // end, rounded to 64 bits and then up to a double, within 2^-52 of the
+  // exact sum: 2^-45 of the later end covers both ends, and the rounding
+  // of the bounds made from it, many times over.
+  constexpr double relative_slack = 0x1p-45;
+  const double start = grid_.rough_time_of(index);
+  const double high_end = start + width.half_width;
+  const double low_end = start + width.whole;
+  return clock_.take_pulse(high_end, low_end, low_end * relative_slack, width.high_frames,
+                           width.low_frames);
+}
+
+void pulse_writer::count_halves(std::uint32_t index, width_entry& width) {
+  const double start = grid_.time_of(index);
+  const double high_end = end_at_or_above(start, width.half_width);
+  const double low_end = end_at_or_above(start, width.whole);
+  width.high_frames = clock_.advance_to(high_end, width.high_frames);
+  width.low_frames = clock_.advance_to(low_end, width.low_frames);
 }
 
 pulse_writer::width_entry& pulse_writer::width_for(double half_width) {

@@ -15,7 +15,8 @@ namespace beepcast {
 
 class sample_grid {
  public:
-  explicit sample_grid(std::uint32_t rate) : rate_(rate), rate_as_double_(rate) {}
+  explicit sample_grid(std::uint32_t rate)
+      : rate_(rate), rate_as_double_(rate), reciprocal_(1 / rate_as_double_) {}
 
   // rate x t, formed in extended precision and truncated toward zero; t is
   // 0 or more. Products of 2^52 or more may come back as 2^64 - 1.
@@ -35,6 +36,9 @@ class sample_grid {
   // n / rate, formed in extended precision and rounded to a double.
   double time_of(std::uint32_t n) const;
 
+  // n / rate within a relative 2^-51.9: n times the rounded reciprocal.
+  double rough_time_of(std::uint64_t n) const { return static_cast<double>(n) * reciprocal_; }
+
  private:
   static constexpr double index_shortcut_limit = 0x1p62;
 
@@ -43,6 +47,7 @@ class sample_grid {
 
   std::uint32_t rate_;
   double rate_as_double_;
+  double reciprocal_;
 };
 
 // The least double at or above start + span, the sum formed in extended
