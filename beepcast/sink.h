@@ -30,7 +30,7 @@ class byte_sink {
   // however small the count: a short write then copies one whole block,
   // the same amount whatever the count (no branch on it to mispredict),
   // and the bytes past the count are written over by the next write.
-  static constexpr std::size_t padded_block = 64;
+  static constexpr std::size_t padded_block = 32;
   void write_padded(const std::uint8_t* bytes, std::size_t count) {
     if (count <= padded_block && padded_block < static_cast<std::size_t>(end_ - next_)) {
       std::memcpy(next_, bytes, padded_block);
