@@ -4,7 +4,11 @@
 // read whole, a counting pass of the same pulse arithmetic sizes the data,
 // and the header goes out first. Before anything is written the signal's
 // length is checked against what a WAV file and the frame grid can hold.
+// The output is never the file being read: opening it for writing would
+// empty the tape image before a byte of it was rendered.
 #include "render.h"
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -36,11 +40,26 @@ struct input_closer {
 };
 using input_stream = std::unique_ptr<std::FILE, input_closer>;
 
+// A directory opens for reading but yields no bytes: it is refused here,
+// before an output file is created or emptied.
 input_stream open_input(const std::string& name) {
-  if (name == standard_stream_name) return input_stream(stdin);
-  std::FILE* stream = std::fopen(name.c_str(), "rb");
+  std::FILE* stream = name == standard_stream_name ? stdin : std::fopen(name.c_str(), "rb");
   if (!stream) throw error("cannot open " + name + "\n");
-  return input_stream(stream);
+  input_stream in(stream);
+  struct stat status;
+  if (::fstat(::fileno(stream), &status) == 0 && S_ISDIR(status.st_mode))
+    throw error("cannot read " + name + "\n");
+  return in;
+}
+
+// Whether `output_name` names the regular file that `input` reads, under
+// this or another name.
+bool is_input_file(std::FILE* input, const std::string& output_name) {
+  struct stat read_from;
+  struct stat write_to;
+  return ::fstat(::fileno(input), &read_from) == 0 && S_ISREG(read_from.st_mode) &&
+         ::stat(output_name.c_str(), &write_to) == 0 && read_from.st_dev == write_to.st_dev &&
+         read_from.st_ino == write_to.st_ino;
 }
 
 std::uint32_t frame_bytes_of(const settings& s) {
@@ -71,20 +90,23 @@ std::uint32_t count_data_size(byte_source& in, const settings& s) {
 
 // The whole input, read until it ends or until it alone makes the signal
 // too long.
-std::vector<std::uint8_t> read_whole(std::FILE* stream, const settings& s) {
+std::vector<std::uint8_t> read_whole(std::FILE* stream, const std::string& name,
+                                     const settings& s) {
   std::vector<std::uint8_t> bytes;
   for (;;) {
     std::size_t used = bytes.size();
     bytes.resize(used + read_chunk_size);
     std::size_t got = std::fread(bytes.data() + used, 1, read_chunk_size, stream);
+    if (std::ferror(stream)) throw error("cannot read " + name + "\n");
     bytes.resize(used + got);
     check_length(signal_frame_bounds(s, bytes.size()).least, s);
     if (got < read_chunk_size) return bytes;
   }
 }
 
-void render_to_standard_output(std::FILE* input, const settings& s) {
-  std::vector<std::uint8_t> image = read_whole(input, s);
+void render_to_standard_output(std::FILE* input, const std::string& input_name,
+                               const settings& s) {
+  std::vector<std::uint8_t> image = read_whole(input, input_name, s);
   memory_source counted(image.data(), image.size());
   std::uint32_t data_size = count_data_size(counted, s);
 
@@ -98,12 +120,13 @@ void render_to_standard_output(std::FILE* input, const settings& s) {
 
 void render_to_file(std::FILE* input, const std::string& input_name,
                     const std::string& output_name, const settings& s) {
+  if (is_input_file(input, output_name)) throw error("cannot open " + output_name + "\n");
   std::optional<std::uint64_t> size = known_size(input_name);
   frame_bounds bounds = signal_frame_bounds(s, size);
   check_length(bounds.least, s);
   if (size && exceeds_signal_limits(bounds.most, frame_bytes_of(s))) {
     // Close to the limits only the pulse arithmetic itself can tell.
-    file_source counted(input);
+    file_source counted(input, input_name);
     count_data_size(counted, s);
     if (std::fseek(input, 0, SEEK_SET) != 0) throw error("cannot open " + input_name + "\n");
   }
@@ -113,7 +136,7 @@ void render_to_file(std::FILE* input, const std::string& input_name,
   std::setvbuf(stream, nullptr, _IONBF, 0);  // the sink buffers
   file_sink out(stream, output_name, true);
   write_placeholder(out);
-  file_source rendered(input);
+  file_source rendered(input, input_name);
   pulse_writer pulses(s, out);
   std::uint32_t data_size = render_signal(rendered, pulses);
   write_wav_header(data_size, s, out);
@@ -125,7 +148,7 @@ void render_to_file(std::FILE* input, const std::string& input_name,
 void render_tape(const std::string& input, const std::string& output, const settings& s) {
   try {
     input_stream in = open_input(input);
-    if (output == standard_stream_name) render_to_standard_output(in.get(), s);
+    if (output == standard_stream_name) render_to_standard_output(in.get(), input, s);
     else render_to_file(in.get(), input, output, s);
   } catch (const std::bad_alloc&) {
     throw error("cannot allocate memory\n");

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace beepcast {
@@ -14,13 +15,16 @@ constexpr int end_of_input = -1;
 class byte_source {
  public:
   virtual ~byte_source() = default;
-  // The next byte, or end_of_input. A read error counts as the end.
+  // The next byte, or end_of_input.
   virtual int get() = 0;
 };
 
+// A read error is not taken for the end of the input, which would give a
+// signal of a cut tape image: it throws error "cannot read NAME\n" with
+// `name` as typed on the command line.
 class file_source : public byte_source {
  public:
-  explicit file_source(std::FILE* stream);
+  file_source(std::FILE* stream, std::string name);
   int get() override {
     if (next_ == filled_ && !refill()) return end_of_input;
     return buffer_[next_++];
@@ -30,6 +34,7 @@ class file_source : public byte_source {
   bool refill();
 
   std::FILE* stream_;
+  std::string name_;
   std::vector<std::uint8_t> buffer_;
   std::size_t next_ = 0;
   std::size_t filled_ = 0;

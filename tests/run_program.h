@@ -1,6 +1,8 @@
 // Runs a built program as a child process for the end-to-end tests.
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,10 +18,28 @@ program_result run_program(const std::string& path,
                            const std::vector<std::string>& args,
                            const std::string& input = "");
 
+// Runs `path` with `args` on real pipes: `input` is written into its
+// standard input, which is then closed, and its standard output is read
+// until it ends or until `read_limit` bytes have come, and then closed. A
+// limit of 0 closes the reading end before the program starts, so that its
+// first write meets a pipe without a reader. The output pipe is made as
+// small as the system allows, so that even a short output outgrows it.
+// Standard error is collected whole.
+program_result run_program_piped(const std::string& path,
+                                 const std::vector<std::string>& args,
+                                 const std::string& input = "",
+                                 std::size_t read_limit = static_cast<std::size_t>(-1));
+
 // Whole-file helpers for fixtures and outputs.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
+
+// Everything under `dir`, by path relative to it: a regular file's bytes
+// (a digest of them when there are more than 32), "<directory>" for a
+// directory and "-> target" for a symbolic link. Two equal snapshots mean
+// nothing was lost, changed or left behind.
+std::map<std::string, std::string> snapshot(const std::string& dir);
 
 // A fresh empty directory under the system's temporary directory, removed
 // with everything in it when the value is destroyed.

@@ -1,0 +1,239 @@
+// beepcast under faults: inputs and outputs that cannot be used, the tape
+// image named as its own output, real pipes (one closed early), huge and
+// zero option values, and signals too long for a WAV file. Each case checks
+// the message, the exit status and what is left on disk.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+#include "wav_decoder.h"
+
+namespace {
+
+const std::string beepcast = BEEPCAST_PATH;
+const std::string old_wav = "old wav";
+constexpr int sigpipe_status = 128 + SIGPIPE;
+
+// A tape image: an information block and the record of 10 PRINT "HI".
+std::string tape_image() {
+  std::string image(128, '\0');
+  image[0] = '\x02';
+  return image + std::string("\x0B\x00\x0A\x00\x8F\x20\x22\x48\x49\x22\x00\x00\x00", 13);
+}
+
+// The WAV of the tape image at the default settings, from a plain file run.
+std::string wav_of_image() {
+  temp_dir dir;
+  write_file(dir.path("in.mzt"), tape_image());
+  program_result run = run_program(beepcast, {dir.path("in.mzt"), dir.path("out.wav")});
+  EXPECT_EQ(run.status, 0) << run.out;
+  return read_file(dir.path("out.wav"));
+}
+
+// A directory holding the tape image in.mzt, an old output old.wav, an empty
+// directory sub and a symbolic link link.wav to in.mzt.
+struct workspace {
+  temp_dir dir;
+  workspace() {
+    write_file(dir.path("in.mzt"), tape_image());
+    write_file(dir.path("old.wav"), old_wav);
+    std::filesystem::create_directory(dir.path("sub"));
+    std::filesystem::create_symlink("in.mzt", dir.path("link.wav"));
+  }
+  std::string operator()(const std::string& name) const { return dir.path(name); }
+};
+
+struct file_case {
+  const char* name;
+  std::function<std::vector<std::string>(const workspace&)> args;
+  std::function<std::string(const workspace&)> message;
+  bool wav_to_stdout;  // then the message goes to standard error
+};
+
+TEST(beepcast_faults, files_that_cannot_be_used_leave_everything_as_it_was) {
+  const file_case cases[] = {
+      {"a directory as input",
+       [](const workspace& w) { return std::vector<std::string>{w("sub"), w("old.wav")}; },
+       [](const workspace& w) { return "cannot read " + w("sub") + "\n"; }, false},
+      {"a directory as input with -d",
+       [](const workspace& w) { return std::vector<std::string>{"-d", w("sub"), w("old.wav")}; },
+       [](const workspace& w) { return "cannot read " + w("sub") + "\n"; }, false},
+      {"a directory as input, the WAV to standard output",
+       [](const workspace& w) { return std::vector<std::string>{"-d", w("sub"), "-"}; },
+       [](const workspace& w) { return "cannot read " + w("sub") + "\n"; }, true},
+      {"a directory as output",
+       [](const workspace& w) { return std::vector<std::string>{w("in.mzt"), w("sub")}; },
+       [](const workspace& w) { return "cannot open " + w("sub") + "\n"; }, false},
+      {"an output below a regular file",
+       [](const workspace& w) { return std::vector<std::string>{w("in.mzt"), w("old.wav/o.wav")}; },
+       [](const workspace& w) { return "cannot open " + w("old.wav/o.wav") + "\n"; }, false},
+      {"the input as its own output",
+       [](const workspace& w) { return std::vector<std::string>{w("in.mzt"), w("in.mzt")}; },
+       [](const workspace& w) { return "cannot open " + w("in.mzt") + "\n"; }, false},
+      {"the input as its own output through a link",
+       [](const workspace& w) { return std::vector<std::string>{w("in.mzt"), w("link.wav")}; },
+       [](const workspace& w) { return "cannot open " + w("link.wav") + "\n"; }, false},
+  };
+  for (const file_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    workspace w;
+    const auto before = snapshot(w.dir.dir());
+    program_result run = run_program(beepcast, c.args(w));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(c.wav_to_stdout ? run.err : run.out, c.message(w));
+    EXPECT_EQ(c.wav_to_stdout ? run.out : run.err, "");
+    EXPECT_EQ(snapshot(w.dir.dir()), before);
+  }
+}
+
+// Opening the output would empty the tape image that standard input reads.
+TEST(beepcast_faults, the_input_on_standard_input_as_its_own_output) {
+  workspace w;
+  program_result run = run_program(
+      "/bin/sh", {"-c", "exec \"$0\" - \"$1\" <\"$1\"", beepcast, w("in.mzt")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "cannot open " + w("in.mzt") + "\n");
+  EXPECT_EQ(read_file(w("in.mzt")), tape_image());
+}
+
+TEST(beepcast_faults, an_input_without_read_permission_cannot_be_opened) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads any file; a directory as input covers this";
+  workspace w;
+  std::filesystem::permissions(w("in.mzt"), std::filesystem::perms::none);
+  program_result run = run_program(beepcast, {w("in.mzt"), w("out.wav")});
+  std::filesystem::permissions(w("in.mzt"), std::filesystem::perms::owner_all);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "cannot open " + w("in.mzt") + "\n");
+  EXPECT_FALSE(file_exists(w("out.wav")));
+}
+
+// Neither side can be read twice or moved back on a pipe: the header must
+// come out right the first time.
+TEST(beepcast_faults, real_pipes_carry_the_image_and_the_wav) {
+  const std::string wav = wav_of_image();
+  workspace w;
+  program_result from_pipe = run_program_piped(beepcast, {"-", w("out.wav")}, tape_image());
+  EXPECT_EQ(from_pipe.status, 0);
+  EXPECT_EQ(from_pipe.out, "");
+  EXPECT_EQ(read_file(w("out.wav")), wav);
+
+  program_result to_pipe = run_program_piped(beepcast, {w("in.mzt"), "-"});
+  EXPECT_EQ(to_pipe.status, 0);
+  EXPECT_EQ(to_pipe.err, "");
+  EXPECT_EQ(to_pipe.out, wav);
+
+  program_result both = run_program_piped(beepcast, {"-", "-"}, tape_image());
+  EXPECT_EQ(both.status, 0);
+  EXPECT_EQ(both.out, wav);
+}
+
+// A reader that goes away, or a full device, must not be told that the WAV
+// arrived: the run ends by SIGPIPE, as other filters do, or with "cannot
+// write -" on standard error.
+TEST(beepcast_faults, a_pipe_closed_early_or_a_full_device_is_never_a_success) {
+  workspace w;
+  for (std::size_t read_limit : {std::size_t{0}, std::size_t{1000}}) {
+    SCOPED_TRACE("bytes read before closing: " + std::to_string(read_limit));
+    program_result run = run_program_piped(beepcast, {w("in.mzt"), "-"}, "", read_limit);
+    EXPECT_EQ(run.out.size(), read_limit);
+    if (run.status == 1) EXPECT_EQ(run.err, "cannot write -\n");
+    else EXPECT_EQ(run.status, sigpipe_status);
+  }
+  if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  program_result full = run_program(
+      "/bin/sh", {"-c", "exec \"$0\" \"$1\" - >/dev/full", beepcast, w("in.mzt")});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "cannot write -\n");
+}
+
+struct option_case {
+  std::vector<std::string> options;
+  std::string message;  // empty: the run succeeds
+  std::uint32_t rate = 24000;
+  unsigned bits = 8;
+  unsigned channels = 1;
+  unsigned stop_bits = 0;
+};
+
+// Zero and huge values of every option. A value is kept by its low bits, so
+// some huge ones are good; a refused one leaves the old output untouched,
+// and a too long signal is refused before the output is opened.
+TEST(beepcast_faults, zero_and_huge_option_values) {
+  const option_case cases[] = {
+      {{"-r", "0"}, "illegal sampling rate\n"},
+      {{"-r", "18446744073709551615"}, "too long signal\n"},  // 0xFFFFFFFF Hz
+      {{"-q", "0"}, "sampling bit must be 8 or 16\n"},
+      {{"-q", "4294967312"}, "", 24000, 16},  // 0x1'00000010
+      {{"-c", "0"}, "the number of channels must be 1 or 2\n"},
+      {{"-c", "4294967298"}, "", 24000, 8, 2},  // 0x1'00000002
+      {{"-w", "0"}, "illegal sampling rate\n"},
+      {{"-w", "2147483647"}, "too long signal\n"},
+      {{"-s", "0"}, ""},
+      {{"-s", "4294967295"}, "", 24000, 8, 1, 255},
+  };
+  for (const option_case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    workspace w;
+    const auto before = snapshot(w.dir.dir());
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {w("in.mzt"), w("old.wav")});
+    program_result run = run_program(beepcast, args);
+    EXPECT_EQ(run.out, c.message);
+    EXPECT_EQ(run.err, "");
+    if (!c.message.empty()) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(snapshot(w.dir.dir()), before);
+      continue;
+    }
+    EXPECT_EQ(run.status, 0);
+    wav_decoder::decoded_tape tape = wav_decoder::decode_wav(read_file(w("old.wav")), c.stop_bits);
+    EXPECT_EQ(tape.header.sampling_rate, c.rate);
+    EXPECT_EQ(tape.header.bits, c.bits);
+    EXPECT_EQ(tape.header.channels, c.channels);
+    EXPECT_EQ(tape.image(), tape_image());
+    EXPECT_TRUE(tape.checksums_match());
+  }
+}
+
+// A signal beyond what a WAV file or the frame grid holds is refused from
+// the input's size or from the first pulses, without writing it: no output
+// file, and not a byte on a pipe.
+TEST(beepcast_faults, a_signal_too_long_for_the_format_is_refused_before_writing) {
+  workspace w;
+  temp_dir big;
+  const std::string huge_image = big.path("huge.mzt");
+  write_file(huge_image, "");
+  std::filesystem::resize_file(huge_image, std::uint64_t{64} << 20);  // sparse: no disk used
+
+  const auto before = snapshot(w.dir.dir());
+  program_result to_file = run_program(beepcast, {huge_image, w("old.wav")});
+  EXPECT_EQ(to_file.status, 1);
+  EXPECT_EQ(to_file.out, "too long signal\n");
+  EXPECT_EQ(snapshot(w.dir.dir()), before);
+
+  // Standard output is sized before its header: the image is read only
+  // until it alone passes the 4 GiB of a data chunk.
+  program_result to_pipe =
+      run_program_piped(beepcast, {"-r", "96000", "-q", "16", "-c", "2", huge_image, "-"});
+  EXPECT_EQ(to_pipe.status, 1);
+  EXPECT_EQ(to_pipe.out, "");
+  EXPECT_EQ(to_pipe.err, "too long signal\n");
+
+  program_result wide_to_pipe = run_program_piped(beepcast, {"-w", "2147483647", w("in.mzt"), "-"});
+  EXPECT_EQ(wide_to_pipe.status, 1);
+  EXPECT_EQ(wide_to_pipe.out, "");
+  EXPECT_EQ(wide_to_pipe.err, "too long signal\n");
+
+  program_result from_pipe =
+      run_program_piped(beepcast, {"-r", "4000000000", "-", w("new.wav")}, tape_image());
+  EXPECT_EQ(from_pipe.status, 1);
+  EXPECT_EQ(from_pipe.out, "too long signal\n");
+  EXPECT_FALSE(file_exists(w("new.wav")));
+}
+
+}  // namespace
