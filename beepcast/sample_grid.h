@@ -35,7 +35,7 @@ class sample_grid {
   double time_of(std::uint32_t n) const;
 
   // n / rate within a relative 2^-51.9: n times the rounded reciprocal.
-  double rough_time_of(std::uint64_t n) const { return static_cast<double>(n) * reciprocal_; }
+  double rough_time_of(std::uint32_t n) const { return static_cast<double>(n) * reciprocal_; }
 
  private:
   static constexpr double index_shortcut_limit = 0x1p62;
