@@ -1,13 +1,19 @@
 // Rendering of one pulse on the sample grid. The frame counts follow from the
-// extended-precision arithmetic below: where a half ends within rounding
+// extended-precision arithmetic of a pulse: where a half ends within rounding
 // distance of a frame's time, that arithmetic alone decides on which side
 // the frame falls, so it is part of what the output is.
 //
-// Per pulse the sample grid gives the start s and the ends of both halves,
-// s + w and (w + w) + s, each end rounded up to a double; the frame clock
-// counts the frames up to each end. Both give the results of the extended
-// arithmetic in double and integer arithmetic, which is what makes
-// rendering fast.
+// Rendering is fast because no pulse needs that arithmetic as written:
+// - the sample grid works out the grid index, the start s and the ends of
+//   both halves, s + w and (w + w) + s, exactly with integers and doubles;
+//   each end is rounded up to a double, which the running time reaches
+//   exactly when it reaches the extended end (sample_grid.cpp);
+// - the frame clock steps the running time in double arithmetic, to the
+//   same values (frame_clock.cpp);
+// - nearly every pulse has the frames of the last pulse of its width, and a
+//   rough start, n times the rounded 1 / rate, nearly always shows that no
+//   end lies near enough to a frame's time for the rounding to matter. Only
+//   where it does not are the exact ends worked out.
 #include "pulse.h"
 
 #include <algorithm>
@@ -65,7 +71,8 @@ std::uint32_t pulse_writer::write_pulse(double half_width) {
     throw error("too long signal\n");
   reserve_frames(width.room);
 
-  if (!take_as_last(index, width)) count_halves(static_cast<std::uint32_t>(index), width);
+  const auto frame = static_cast<std::uint32_t>(index);
+  if (!take_as_last(frame, width)) count_halves(frame, width);
   std::uint64_t high = width.high_frames;
   std::uint64_t low = width.low_frames;
   std::uint64_t total = frames_ + high + low;
@@ -79,7 +86,7 @@ std::uint32_t pulse_writer::write_pulse(double half_width) {
   return static_cast<std::uint32_t>(count);
 }
 
-bool pulse_writer::take_as_last(std::uint64_t index, const width_entry& width) {
+bool pulse_writer::take_as_last(std::uint32_t index, const width_entry& width) {
   // The rough start lies within a relative 2^-51.4 of the start, and each
   // end, rounded to 64 bits and then up to a double, within 2^-52 of the
   // exact sum: 2^-45 of the later end covers both ends, and the rounding

@@ -52,7 +52,7 @@ class pulse_writer {
   // Takes the pulse starting at frame `index` with the frames of the last
   // pulse of its width, where a rough start is enough to tell that it has
   // them; returns whether it did.
-  bool take_as_last(std::uint64_t index, const width_entry& width);
+  bool take_as_last(std::uint32_t index, const width_entry& width);
   // Counts the frames of the pulse's halves in the exact arithmetic.
   void count_halves(std::uint32_t index, width_entry& width);
   // The entry of `half_width`, made on its first use.

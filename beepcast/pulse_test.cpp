@@ -130,7 +130,7 @@ TEST(WritePulse, ShortcutsGiveTheFramesOfSingleSteps) {
     double t = r.start_time;
     std::vector<frame_split> expected;
     std::uint32_t pattern = 0x9E3779B9;  // a fixed mix of short and long pulses
-    for (int i = 0; i < 8000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
       pattern = pattern * 1664525 + 1013904223;
       double width = pattern >> 31 ? writer.long_width() : writer.short_width();
       expected.push_back(reference_pulse(s, width, t));

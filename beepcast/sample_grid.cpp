@@ -5,11 +5,13 @@
 // and a double is always even at extended precision (its last 11 bits are
 // 0), which decides every tie toward it.
 //
-// index_of: the double product p lies within p x 2^-53 of the exact one,
-// and the extended product within p x 2^-64 of that, so where no whole
-// number lies within p x 2^-50 of p both truncate to the same. Elsewhere
-// (rarely) rate x m is formed as an exact integer of at most 85 bits,
-// rounded to 64 bits, ties to even, and shifted by k.
+// index_of: the double product p and the extended product e are the exact
+// product x rounded to nearest. A whole number N that e reaches but p does
+// not, or one between them, would lie nearer to x than p does, yet N is a
+// double: so unless p is itself a whole number, p and e truncate alike.
+// Where it is (rarely, though every frame's own time comes close), rate x m
+// is formed as an exact integer of at most 85 bits, rounded to 64 bits,
+// ties to even, and shifted by k.
 //
 // time_of: the quotient x = n / rate is never a midpoint of two doubles,
 // nor of two extended values: a fraction whose numerator has 32 bits is

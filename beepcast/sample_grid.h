@@ -23,12 +23,10 @@ class sample_grid {
   std::uint64_t index_of(double t) const {
     const double product = rate_as_double_ * t;
     if (product < index_shortcut_limit) {
-      // The double product lies within a hair of the extended one: unless
-      // a whole number lies that close, both truncate alike.
-      const double whole = static_cast<double>(static_cast<std::int64_t>(product));
-      const double part = product - whole;
-      const double hair = product * 0x1p-50;
-      if (part > hair && 1 - part > hair) return static_cast<std::uint64_t>(whole);
+      // Both products round the same exact one; they truncate alike unless
+      // the double product is a whole number.
+      const auto whole = static_cast<std::int64_t>(product);
+      if (static_cast<double>(whole) != product) return static_cast<std::uint64_t>(whole);
     }
     return index_in_full(t);
   }
@@ -37,7 +35,7 @@ class sample_grid {
   double time_of(std::uint32_t n) const;
 
   // n / rate within a relative 2^-51.9: n times the rounded reciprocal.
-  double rough_time_of(std::uint64_t n) const { return static_cast<double>(n) * reciprocal_; }
+  double rough_time_of(std::uint32_t n) const { return static_cast<double>(n) * reciprocal_; }
 
  private:
   static constexpr double index_shortcut_limit = 0x1p62;

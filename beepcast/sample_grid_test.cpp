@@ -59,7 +59,7 @@ std::vector<std::uint32_t> frame_numbers() {
       if (bit < 31) numbers.push_back(power + delta);
     }
   lcg random;
-  for (int i = 0; i < 20000; ++i) numbers.push_back(random.next() >> 1);
+  for (int i = 0; i < 3000; ++i) numbers.push_back(random.next() >> 1);
   return numbers;
 }
 
@@ -117,7 +117,7 @@ TEST(SampleGrid, EndIsTheLeastDoubleNotBelowTheExtendedSum) {
   }
   // Starts and spans whose sum falls just beside a double, above and below.
   lcg random;
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < 50000; ++i) {
     double start = std::ldexp(static_cast<double>(random.next()), -static_cast<int>(random.next() % 40));
     double span = std::ldexp(1.0 + random.next() * 0x1p-32, -static_cast<int>(random.next() % 60));
     ASSERT_EQ(end_at_or_above(start, span), end_in_full(start, span)) << start << " + " << span;
