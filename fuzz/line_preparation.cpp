@@ -1,0 +1,7 @@
+// libFuzzer entry: line_preparation. The properties it checks are in properties.h.
+#include "properties.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::enforce(fuzz::check_line_preparation(data, size));
+  return 0;
+}
