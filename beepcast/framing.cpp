@@ -26,7 +26,7 @@ class block_checksum {
 }  // namespace
 
 std::uint32_t write_bit(int bit, pulse_writer& pulses) {
-  return pulses.write_pulse(bit != 0 ? pulses.long_width() : pulses.short_width());
+  return pulses.write_pulse(pulses.width_of_bit(bit != 0));
 }
 
 std::uint32_t write_byte(std::uint8_t value, pulse_writer& pulses) {

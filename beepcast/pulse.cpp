@@ -1,23 +1,22 @@
 // Rendering of one pulse on the sample grid. The frame counts follow from the
-// extended-precision arithmetic below, step by step: where a half ends within
-// rounding distance of a frame's time, that arithmetic alone decides on which
-// side the frame falls, so it is part of what the output is.
+// extended-precision arithmetic of a pulse: where a half ends within rounding
+// distance of a frame's time, that arithmetic alone decides on which side
+// the frame falls, so it is part of what the output is.
 //
-// Stepping frame by frame is the hot path, so the writer leaps where it can
-// without changing a single result. A step rounds t + q (q = 1/rate in
-// extended precision) first to 64 bits, then to a double. While t and the
-// exact sum stay in one binade [top/2, top), with u the spacing of doubles
-// there, t is a multiple of u, so the first rounding adds to t the same
-// rounded q whatever t is, and the second rounding depends on t only
-// through a tie, which it breaks to an even multiple of u. After one step
-// inside the binade t is therefore even whenever ties occur, and every later
-// step in the binade adds one and the same increment. Leaps use that
-// increment only up to a safety margin below top, and every value they
-// compare is exact, so the frame counts are those of single steps.
+// Rendering is fast because no pulse needs that arithmetic as written:
+// - the sample grid works out the grid index, the start s and the ends of
+//   both halves, s + w and (w + w) + s, exactly with integers and doubles;
+//   each end is rounded up to a double, which the running time reaches
+//   exactly when it reaches the extended end (sample_grid.cpp);
+// - the frame clock steps the running time in double arithmetic, to the
+//   same values (frame_clock.cpp);
+// - nearly every pulse has the frames of the last pulse of its width, and a
+//   rough start, n times the rounded 1 / rate, nearly always shows that no
+//   end lies near enough to a frame's time for the rounding to matter. Only
+//   where it does not are the exact ends worked out.
 #include "pulse.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -48,140 +47,87 @@ const sample_levels& levels_for(std::uint8_t bits) {
   return level_table[0];
 }
 
-constexpr int double_digits = 53;
-
-// The power of two above the binade of t (0 for 0): t lies in [top/2, top).
-double binade_top(double t) {
-  if (t == 0) return 0;
-  int exponent = 0;
-  std::frexp(t, &exponent);
-  return std::ldexp(1.0, exponent);
-}
-
-// Twice the spacing of doubles in the binade below `top`.
-double two_spacings_below(double top) { return std::ldexp(top, 1 - double_digits); }
-
-extended negated(double value) { return extended::from_double(-value); }
-
 }  // namespace
 
 pulse_writer::pulse_writer(const settings& s, byte_sink& out, double start_time)
     : settings_(s),
       out_(out),
       rate_(extended::from_uint32(s.sampling_rate)),
-      period_(extended::from_uint32(1) / rate_),
-      long_width_((extended::from_double(s.short_pulse_width) +
-                   extended::from_double(s.short_pulse_width))
-                      .to_double()),
+      widths_of_bits_{s.short_pulse_width, (extended::from_double(s.short_pulse_width) +
+                                            extended::from_double(s.short_pulse_width))
+                                               .to_double()},
       frame_bytes_(std::uint32_t{s.channels} * s.quantization_bits / 8),
-      running_time_(start_time) {}
+      grid_(s.sampling_rate),
+      clock_(s.sampling_rate, start_time) {}
 
 std::uint32_t pulse_writer::write_pulse(double half_width) {
   // The pulse starts on the time of the frame in which the running time lies.
-  std::uint32_t index = grid_index();
-  extended start = extended::from_double((extended::from_uint32(index) / rate_).to_double());
-  extended width = extended::from_double(half_width);
+  std::uint64_t index = grid_.index_of(clock_.time());
+  if (index >= frame_limit) throw error("too long signal\n");
+  width_entry& width = width_for(half_width);
 
-  std::uint64_t room = room_for(half_width);
   constexpr std::uint64_t room_slack = 4;  // a pulse is never that much shorter than its room
-  if (room > room_slack && exceeds_signal_limits(frames_ + room - room_slack, frame_bytes_))
+  if (width.room > room_slack && exceeds_signal_limits(frames_ + width.room - room_slack, frame_bytes_))
     throw error("too long signal\n");
-  reserve_frames(room);
+  reserve_frames(width.room);
 
-  std::uint64_t high = advance_until(start + width);
-  std::uint64_t low = advance_until((width + width) + start);
+  const auto frame = static_cast<std::uint32_t>(index);
+  if (!take_as_last(frame, width)) count_halves(frame, width);
+  std::uint64_t high = width.high_frames;
+  std::uint64_t low = width.low_frames;
   std::uint64_t total = frames_ + high + low;
   if (exceeds_signal_limits(total, frame_bytes_)) throw error("too long signal\n");
   reserve_frames(std::max(high, low));
 
   std::size_t offset = static_cast<std::size_t>((capacity_ - high) * frame_bytes_);
   std::size_t count = static_cast<std::size_t>((high + low) * frame_bytes_);
-  out_.write(frames_buffer_.data() + offset, count);
+  out_.write_padded(frames_buffer_.data() + offset, count);
   frames_ = total;
-  index_guess_ = static_cast<std::uint32_t>(index + high + low);
   return static_cast<std::uint32_t>(count);
 }
 
-std::uint32_t pulse_writer::grid_index() {
-  const extended product = rate_ * extended::from_double(running_time_);
-  if (!(product < extended::from_uint32(static_cast<std::uint32_t>(frame_limit))))
-    throw error("too long signal\n");
-  // The index is almost always the frame count so far or one less; checking
-  // a guess by comparisons is exactly truncation for a product of 0 or more.
-  auto holds = [&](std::uint32_t n) {
-    return !(product < extended::from_uint32(n)) && product < extended::from_uint32(n + 1);
-  };
-  if (holds(index_guess_)) return index_guess_;
-  if (index_guess_ > 0 && holds(index_guess_ - 1)) return index_guess_ - 1;
-  return static_cast<std::uint32_t>(product.to_int32());
+bool pulse_writer::take_as_last(std::uint32_t index, const width_entry& width) {
+  // The rough start lies within a relative 2^-51.4 of the start, and each
+  // end, rounded to 64 bits and then up to a double, within 2^-52 of the
+  // exact sum: 2^-45 of the later end covers both ends, and the rounding
+  // of the bounds made from it, many times over.
+  constexpr double relative_slack = 0x1p-45;
+  const double start = grid_.rough_time_of(index);
+  const double high_end = start + width.half_width;
+  const double low_end = start + width.whole;
+  return clock_.take_pulse(high_end, low_end, low_end * relative_slack, width.high_frames,
+                           width.low_frames);
 }
 
-std::uint64_t pulse_writer::room_for(double half_width) {
-  for (const room_entry& entry : rooms_)
-    if (entry.half_width == half_width) return entry.frames;
+void pulse_writer::count_halves(std::uint32_t index, width_entry& width) {
+  const double start = grid_.time_of(index);
+  const double high_end = end_at_or_above(start, width.half_width);
+  const double low_end = end_at_or_above(start, width.whole);
+  width.high_frames = clock_.advance_to(high_end, width.high_frames);
+  width.low_frames = clock_.advance_to(low_end, width.low_frames);
+}
+
+pulse_writer::width_entry& pulse_writer::width_for(double half_width) {
+  // Short and long pulses come in the order of the data bits: the entry is
+  // picked by an index, not a branch. Other widths share the first.
+  width_entry& entry = widths_[static_cast<std::size_t>(half_width == widths_of_bits_[1])];
+  if (entry.half_width != half_width) entry = make_width_entry(half_width);
+  return entry;
+}
+
+pulse_writer::width_entry pulse_writer::make_width_entry(double half_width) const {
+  // Twice a width is exact in a double as in extended precision.
+  width_entry entry{half_width, half_width + half_width, 0, 0, 0};
   const extended two = extended::from_uint32(2);
   extended room = (rate_ * extended::from_double(half_width)) * two + two;
   if (!(room < extended::from_uint32(static_cast<std::uint32_t>(frame_limit))))
     throw error("too long signal\n");
-  std::uint64_t frames = room > extended::from_uint32(0) ? room.to_int32() : 0;
-  rooms_[1] = rooms_[0];
-  rooms_[0] = {half_width, frames};
-  return frames;
+  entry.room = room > extended::from_uint32(0) ? room.to_int32() : 0;
+  return entry;
 }
 
-std::uint64_t pulse_writer::advance_until(extended end) {
-  std::uint64_t frames = 0;
-  while (end > extended::from_double(running_time_)) {
-    std::uint64_t leapt = running_time_ < steady_top_ ? leap(end) : 0;
-    if (leapt == 0) {
-      step();
-      leapt = 1;
-    }
-    frames += leapt;
-  }
-  return frames;
-}
-
-void pulse_writer::step() {
-  double before = running_time_;
-  running_time_ = (extended::from_double(before) + period_).to_double();
-  double top = binade_top(before);
-  // A step from the result of a step in the same binade, ending inside it,
-  // shows the increment every later step in this binade adds.
-  if (top == last_step_top_ && running_time_ < top && top != steady_top_) {
-    steady_top_ = top;
-    steady_step_ = (extended::from_double(running_time_) + negated(before)).to_double();
-    steady_increment_ = extended::from_double(steady_step_);
-    steady_reciprocal_ = extended::from_uint32(1) / steady_increment_;
-    // Beyond this a step's exact sum could reach the next binade.
-    steady_edge_ = extended::from_double(top) + negated(steady_step_) + negated(two_spacings_below(top));
-  }
-  last_step_top_ = top;
-}
-
-std::uint64_t pulse_writer::leap(extended end) {
-  const extended t = extended::from_double(running_time_);
-  const extended target = end < steady_edge_ ? end : steady_edge_;
-  if (!(target > t)) return 0;
-  // The first multiple of the increment that reaches the target: guessed,
-  // then settled by exact comparisons.
-  double guess = ((target + negated(running_time_)) * steady_reciprocal_).to_double();
-  if (!(guess < static_cast<double>(frame_limit))) return 0;
-  auto after = [&](std::uint32_t steps) { return t + extended::from_uint32(steps) * steady_increment_; };
-  std::uint32_t steps = static_cast<std::uint32_t>(guess) + 1;  // usually right already
-  if (target > after(steps)) {
-    do ++steps;
-    while (target > after(steps));
-  } else {
-    while (steps > 1 && !(target > after(steps - 1))) --steps;
-  }
-  running_time_ = after(steps).to_double();
-  return steps;
-}
-
-void pulse_writer::reserve_frames(std::uint64_t frames) {
-  if (frames <= capacity_) return;
-  std::uint64_t bytes = 2 * frames * frame_bytes_;
+void pulse_writer::grow_buffer(std::uint64_t frames) {
+  std::uint64_t bytes = 2 * frames * frame_bytes_ + byte_sink::padded_block;
   if (bytes > std::numeric_limits<std::size_t>::max()) throw error("cannot allocate memory\n");
   std::vector<std::uint8_t> buffer;
   try {

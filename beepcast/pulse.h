@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "extended.h"
+#include "frame_clock.h"
+#include "sample_grid.h"
 #include "settings.h"
 #include "sink.h"
 
@@ -27,53 +29,53 @@ class pulse_writer {
 
   const settings& signal_settings() const { return settings_; }
   double short_width() const { return settings_.short_pulse_width; }
-  double long_width() const { return long_width_; }
-  double running_time() const { return running_time_; }
+  double long_width() const { return widths_of_bits_[1]; }
+  // The half-width of the pulse of a 0 bit or of a 1 bit; picked without a
+  // branch, as data bits come in no order a processor could foresee.
+  double width_of_bit(bool one) const { return widths_of_bits_[one]; }
+  double running_time() const { return clock_.time(); }
   std::uint64_t frames_written() const { return frames_; }
   std::uint32_t frame_bytes() const { return frame_bytes_; }
 
  private:
-  // Advances the running time frame by frame while `end` lies after it;
-  // returns the number of frames.
-  std::uint64_t advance_until(extended end);
-  // The frame in which the running time lies: rate x t truncated.
-  std::uint32_t grid_index();
-  // Frames of room a pulse of this half-width needs, 2 x rate x width + 2.
-  std::uint64_t room_for(double half_width);
-  // One frame: t becomes t + 1/rate, rounded to a double.
-  void step();
-  // Many frames at once where every step is known to add the same amount;
-  // returns how many, 0 where it cannot help.
-  std::uint64_t leap(extended end);
-  void reserve_frames(std::uint64_t frames);
+  // A half-width with what each of its pulses needs: twice the width, the
+  // frames of room, and the frames of each half of the last such pulse,
+  // which the next one most likely has too.
+  struct width_entry {
+    double half_width = -1;
+    double whole = 0;
+    std::uint64_t room = 0;
+    std::uint64_t high_frames = 0;
+    std::uint64_t low_frames = 0;
+  };
+
+  // Takes the pulse starting at frame `index` with the frames of the last
+  // pulse of its width, where a rough start is enough to tell that it has
+  // them; returns whether it did.
+  bool take_as_last(std::uint32_t index, const width_entry& width);
+  // Counts the frames of the pulse's halves in the exact arithmetic.
+  void count_halves(std::uint32_t index, width_entry& width);
+  // The entry of `half_width`, made on its first use.
+  width_entry& width_for(double half_width);
+  width_entry make_width_entry(double half_width) const;
+  void reserve_frames(std::uint64_t frames) {
+    if (frames > capacity_) grow_buffer(frames);
+  }
+  void grow_buffer(std::uint64_t frames);
 
   settings settings_;
   byte_sink& out_;
   extended rate_;
-  extended period_;  // 1 / rate
-  double long_width_;
+  double widths_of_bits_[2];  // short, long
   std::uint32_t frame_bytes_;
   // The pulse buffer, kept between pulses: `capacity_` high frames followed
   // by as many low frames, so every pulse is one contiguous slice of it.
   std::vector<std::uint8_t> frames_buffer_;
   std::uint64_t capacity_ = 0;
-  double running_time_;
+  sample_grid grid_;
+  frame_clock clock_;
   std::uint64_t frames_ = 0;
-  std::uint32_t index_guess_ = 0;  // the last pulse's grid index plus its frames
-  struct room_entry {
-    double half_width = -1;
-    std::uint64_t frames = 0;
-  };
-  room_entry rooms_[2];  // a signal has two widths, short and long
-  // Within one binade [top/2, top) of the running time, every step that
-  // starts from the result of another step in it adds the same `steady_step_`
-  // (see pulse.cpp). 0 while not yet seen in the current binade.
-  double steady_top_ = 0;
-  double steady_step_ = 0;
-  extended steady_increment_;   // steady_step_ itself
-  extended steady_reciprocal_;  // 1 / steady_step_, for a first guess only
-  extended steady_edge_;        // where a leap must stop short of top
-  double last_step_top_ = 0;  // binade top of the last single step's start
+  width_entry widths_[2];  // short (or any other), long
 };
 
 }  // namespace beepcast

@@ -100,36 +100,48 @@ frame_split reference_pulse(const settings& s, double width, double& t) {
   return split;
 }
 
-TEST(WritePulse, LeapsGiveTheFramesOfSingleSteps) {
+// Where the running time starts: at 0, in the middle of the grid, just
+// below a power of two (where the steps change), a few hundred thousand
+// frames before the end of the grid, and where a step breaks a tie.
+TEST(WritePulse, ShortcutsGiveTheFramesOfSingleSteps) {
   struct row {
     std::uint32_t rate;
     std::int32_t microseconds;
     double start_time;
   };
+  const double grid_end = 2147483648.0;  // frames
   const row rows[] = {
-      {24000, 250, 0},       {44100, 250, 0},         {48000, 250, 1.0},
-      {11025, 333, 0},       {96000, 251, 3600.0},    {192000, 17, 0.001},
-      {22050, 1000, 7e4},    {1000003, 250, 123.456}, {4000, 250, 0},
-      {3000000, 1, 30.0},    {24000, 250, 86000.0},   {8000, 125, 0.5},
+      {24000, 250, 0},        {44100, 250, 0},          {48000, 250, 1.0},
+      {11025, 333, 0},        {96000, 251, 3600.0},     {192000, 17, 0.001},
+      {22050, 1000, 7e4},     {1000003, 250, 123.456},  {4000, 250, 0},
+      {3000000, 1, 30.0},     {24000, 250, 86000.0},    {8000, 125, 0.5},
+      {24000, 250, 2 - 1e-3}, {44100, 250, 256 - 0.01}, {48000, 333, 32768 - 0.05},
+      {24000, 250, (grid_end - 300000) / 24000},         {44100, 125, (grid_end - 300000) / 44100},
+      // Rates whose steps in that binade round a tie, from a time that is
+      // an odd multiple of the spacing: the first step differs from the rest.
+      {4051, 250, 10 + 0x1p-49},                         {4033, 250, 0.75 + 0x1p-53},
   };
   for (const row& r : rows) {
     settings s;
     s.sampling_rate = r.rate;
     s.short_pulse_width = (extended::from_int32(r.microseconds) * extended::from_double(1e-6)).to_double();
-    counting_sink nowhere;
-    pulse_writer writer(s, nowhere, r.start_time);
+    memory_sink out;
+    pulse_writer writer(s, out, r.start_time);
     double t = r.start_time;
+    std::vector<frame_split> expected;
     std::uint32_t pattern = 0x9E3779B9;  // a fixed mix of short and long pulses
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
       pattern = pattern * 1664525 + 1013904223;
       double width = pattern >> 31 ? writer.long_width() : writer.short_width();
-      frame_split expected = reference_pulse(s, width, t);
-      std::uint64_t before = writer.frames_written();
+      expected.push_back(reference_pulse(s, width, t));
       writer.write_pulse(width);
-      ASSERT_EQ(writer.frames_written() - before, expected.first + expected.second)
-          << r.rate << " Hz, pulse " << i;
-      ASSERT_EQ(writer.running_time(), t) << r.rate << " Hz, pulse " << i;
+      ASSERT_EQ(writer.running_time(), t) << r.rate << " Hz from " << r.start_time << ", pulse " << i;
     }
+    std::vector<wav_decoder::pulse> pulses = wav_decoder::split_pulses(out.bytes(), 1, 8);
+    ASSERT_EQ(pulses.size(), expected.size());
+    for (std::size_t i = 0; i < pulses.size(); ++i)
+      ASSERT_EQ((frame_split{pulses[i].high, pulses[i].low}), expected[i])
+          << r.rate << " Hz from " << r.start_time << ", pulse " << i;
   }
 }
 

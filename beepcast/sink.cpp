@@ -2,23 +2,28 @@
 #include "sink.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "error.h"
 
 namespace beepcast {
 
 namespace {
-constexpr std::size_t file_buffer_size = std::size_t{1} << 20;
+constexpr std::size_t file_buffer_size = std::size_t{1} << 17;  // fits in a second-level cache
 }
 
 file_sink::file_sink(std::FILE* stream, std::string name, bool owned)
-    : stream_(stream), name_(std::move(name)), owned_(owned), buffer_(file_buffer_size) {}
+    : stream_(stream),
+      name_(std::move(name)),
+      owned_(owned),
+      buffer_(new std::uint8_t[file_buffer_size]) {
+  next_ = buffer_.get();
+  end_ = next_ + file_buffer_size;
+}
 
 file_sink::~file_sink() {
   if (!stream_) return;
   // After a failure elsewhere the output keeps what was rendered so far.
-  if (used_ > 0) std::fwrite(buffer_.data(), 1, used_, stream_);
+  std::fwrite(buffer_.get(), 1, static_cast<std::size_t>(next_ - buffer_.get()), stream_);
   if (owned_) std::fclose(stream_);
   else std::fflush(stream_);
 }
@@ -26,24 +31,20 @@ file_sink::~file_sink() {
 void file_sink::fail() const { throw error("cannot write " + name_ + "\n"); }
 
 void file_sink::flush() {
-  if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, stream_) != used_) {
-    used_ = 0;
-    fail();
-  }
-  used_ = 0;
+  auto used = static_cast<std::size_t>(next_ - buffer_.get());
+  next_ = buffer_.get();
+  if (used > 0 && std::fwrite(buffer_.get(), 1, used, stream_) != used) fail();
 }
 
-void file_sink::write(const std::uint8_t* bytes, std::size_t count) {
+void file_sink::overflow(const std::uint8_t* bytes, std::size_t count) {
   if (count == 0) return;
-  if (count > buffer_.size() - used_) {
-    flush();
-    if (count >= buffer_.size()) {
-      if (std::fwrite(bytes, 1, count, stream_) != count) fail();
-      return;
-    }
+  flush();
+  if (count >= file_buffer_size) {
+    if (std::fwrite(bytes, 1, count, stream_) != count) fail();
+    return;
   }
-  std::memcpy(buffer_.data() + used_, bytes, count);
-  used_ += count;
+  std::memcpy(next_, bytes, count);
+  next_ += count;
 }
 
 void file_sink::rewind() {
@@ -60,7 +61,7 @@ void file_sink::close() {
   if (failed) fail();
 }
 
-void memory_sink::write(const std::uint8_t* bytes, std::size_t count) {
+void memory_sink::overflow(const std::uint8_t* bytes, std::size_t count) {
   if (count == 0) return;
   std::size_t overlap = std::min(count, bytes_.size() - position_);
   bytes_.replace(position_, overlap, reinterpret_cast<const char*>(bytes), count);

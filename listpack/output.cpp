@@ -71,12 +71,16 @@ void write_directly(const std::string& name, const fs::path& target,
 void replace_file(const std::string& name, const fs::path& target, const struct stat* old,
                   const std::uint8_t* data, std::size_t size) {
   if (old && ::access(target.c_str(), W_OK) != 0) throw open_error(name);
-  std::string temporary =
-      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string leaf = ".";  // appended piece by piece: gcc 12 misreads "." + string
+  leaf += target.filename().string();
+  leaf += ".XXXXXX";
+  std::string temporary = (target.parent_path() / leaf).string();
   int fd = ::mkstemp(temporary.data());
   if (fd < 0) throw open_error(name);
   mode_t mode = old ? old->st_mode & permission_bits : creation_mode();
-  bool written = write_all(fd, data, size) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  // No fsync: a failed write is caught by write and close, and waiting for
+  // the disk would cost more than the whole conversion.
+  bool written = write_all(fd, data, size) && ::fchmod(fd, mode) == 0;
   written = ::close(fd) == 0 && written;
   if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
     ::unlink(temporary.c_str());

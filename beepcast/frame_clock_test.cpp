@@ -1,0 +1,39 @@
+#include "frame_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace beepcast {
+namespace {
+
+// Long runs of frames, across powers of two and from times that no step
+// produced, against single steps in the full arithmetic.
+TEST(FrameClock, LongAdvancesReachTheTimesOfSingleSteps) {
+  struct row {
+    std::uint32_t rate;
+    double start_time;
+    double span;  // seconds per advance
+  };
+  const row rows[] = {
+      {48000, 1.9, 0.0123},         {44100, 0, 0.5},   {24000, 255.99, 0.003},
+      {4051, 10 + 0x1p-49, 0.0021}, {1, 0, 7.5},       {4000000000u, 0.5 - 1e-6, 1e-7},
+      {11025, 4095.9, 0.031},
+  };
+  for (const row& r : rows) {
+    const extended period = extended::from_uint32(1) / extended::from_uint32(r.rate);
+    frame_clock clock(r.rate, r.start_time);
+    double t = r.start_time;
+    double end = r.start_time;
+    for (int i = 0; i < 20; ++i) {
+      end += r.span;
+      std::uint64_t frames = 0;
+      for (; end > t; ++frames) t = (extended::from_double(t) + period).to_double();
+      ASSERT_EQ(clock.advance_to(end), frames) << r.rate << " Hz, advance " << i;
+      ASSERT_EQ(clock.time(), t) << r.rate << " Hz, advance " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace beepcast
