@@ -24,10 +24,10 @@ constexpr std::size_t title_length_choices = 24;
 constexpr std::size_t title_field_size = 17;  // up to 16 title bytes, then 0x20
 constexpr std::size_t title_limit = 16;
 constexpr std::size_t size_field_offset = 18;
-constexpr std::size_t header_size = 128;
+constexpr std::size_t header_size = listpack::information_block_size;
 constexpr std::size_t end_marker_size = 2;
 constexpr std::size_t shortest_record = 5;
-constexpr std::size_t buffer_size = 65536;
+constexpr std::size_t buffer_size = listpack::image_buffer_size;
 constexpr std::uint8_t attribute_byte = 0x02;
 constexpr char name_filler = 0x20;
 
