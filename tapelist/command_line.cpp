@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "character.h"
+#include "error.h"
 #include "options.h"  // the converter's option scan
 
 namespace tapelist {
@@ -27,8 +27,7 @@ constexpr int max_operands = 2;
 
 void set_flag(std::string_view arg, options& result) {
   if (arg == "--info") result.info = true;
-  if (arg == "--strict") result.strict = true;
-  if (arg == "--no-warnings") result.no_warnings = true;
+  diagnostics::take_warning_option(arg, result.warnings);
 }
 
 }  // namespace

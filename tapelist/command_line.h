@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "diagnostics.h"
+
 namespace tapelist {
 
 // Printed for a wrong command line (to standard error) and for --help.
@@ -15,8 +17,7 @@ struct options {
   program_request request = program_request::list;
   std::string codeset;  // the listing's encoding, a name iconv knows
   bool info = false;
-  bool strict = false;
-  bool no_warnings = false;
+  diagnostics::warning_mode warnings = diagnostics::warning_mode::report;
   std::string image;
   std::string listing = "-";
 };

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "character.h"
+#include "error.h"
 #include "converter.h"
 #include "normalize.h"
 #include "tokenizer.h"

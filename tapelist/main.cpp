@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <string>
 
-#include "character.h"
 #include "command_line.h"
+#include "diagnostics.h"
+#include "error.h"
 #include "files.h"
 #include "image.h"
+#include "image_file.h"
 #include "info.h"
 #include "listing.h"
-#include "output.h"
 #include "text_input.h"
 
 using namespace tapelist;
@@ -21,22 +22,25 @@ int fail(const std::string& message) {
   return 1;
 }
 
-// "tapelist: IMAGE:N: warning: line L is longer than 512 characters; it
-// will not convert back", one for each such line.
-std::string long_line_reports(const options& settings, const listing& result) {
-  const char* kind = settings.strict ? "error" : "warning";
-  std::string reports;
+// A line too long for the converter, pointed at by its place in the listing.
+diagnostics::warning_list long_line_warnings(const options& settings, const listing& result) {
+  diagnostics::warning_list warnings;
   for (const long_line& line : result.long_lines) {
-    reports += "tapelist: " + settings.image + ":" + std::to_string(line.listing_line) + ": " +
-               kind + ": line " + std::to_string(line.line_number) +
-               " is longer than 512 characters; it will not convert back\n";
+    warnings.add({settings.image, line.listing_line},
+                 "line " + std::to_string(line.line_number) +
+                     " is longer than 512 characters; it will not convert back");
   }
-  return reports;
+  return warnings;
 }
 
 void write(const options& settings, const std::string& text) {
-  listpack::write_output(settings.listing, reinterpret_cast<const std::uint8_t*>(text.data()),
-                         text.size());
+  switch (platform::write_whole_file(settings.listing, text.data(), text.size())) {
+    case platform::write_result::written: return;
+    case platform::write_result::cannot_open:
+      throw listpack::conversion_error{"cannot open " + settings.listing + "\n", {}, {}};
+    case platform::write_result::cannot_write:
+      throw listpack::conversion_error{"cannot write " + settings.listing + "\n", {}, {}};
+  }
 }
 
 int run(const options& settings) {
@@ -53,9 +57,9 @@ int run(const options& settings) {
   if (!foreign.empty()) return fail(foreign);
 
   const listing result = list_program(contents, codec, writable_in(codec));
-  const std::string reports = long_line_reports(settings, result);
-  if (settings.strict && !reports.empty()) return fail(reports);
-  if (!settings.no_warnings) std::fputs(reports.c_str(), stderr);
+  if (!diagnostics::issue_warnings(stderr, "tapelist", long_line_warnings(settings, result),
+                                   settings.warnings))
+    return 1;
   write(settings, result.bytes);
   return contents.damage.empty() ? 0 : fail(contents.damage);
 }

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "character.h"
+#include "error.h"
 #include "number.h"
 
 namespace tapelist {
