@@ -2,6 +2,7 @@
 // opened.
 #include "options.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "error.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr double seconds_per_microsecond = 1e-6;
 constexpr double microseconds_per_second = 1000000.0;
+constexpr std::uint64_t microseconds_per_second_whole = 1000000;
 
 // The characters the C library's isspace accepts in the "C" locale.
 bool is_space(char c) {
@@ -50,13 +52,16 @@ bool takes_value(const std::string& arg) {
   return arg == "-r" || arg == "-q" || arg == "-c" || arg == "-w" || arg == "-s";
 }
 
-// A half of a short pulse must last at least one sample period; a width of
-// 0 would make that quotient infinite and fails as well.
+// A half of a short pulse must last longer than one sample period: at
+// exactly one, the frame that ends the high half can take the only frame of
+// the low half, and neighbouring pulses merge. The width is a whole number
+// of microseconds, so the test is exact in integers.
 void check_width_and_rate(const settings& s) {
   if (s.short_pulse_width < 0) throw error("illegal pulse width\n");
-  if (s.short_pulse_width == 0) throw error("illegal sampling rate\n");
-  extended per_second = extended::from_uint32(1) / extended::from_double(s.short_pulse_width);
-  if (per_second > extended::from_uint32(s.sampling_rate)) throw error("illegal sampling rate\n");
+  const auto microseconds =
+      static_cast<std::uint64_t>(std::llround(s.short_pulse_width * microseconds_per_second));
+  if (microseconds * s.sampling_rate <= microseconds_per_second_whole)
+    throw error("illegal sampling rate\n");
 }
 
 }  // namespace

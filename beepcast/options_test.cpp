@@ -61,10 +61,13 @@ TEST(ScanCommandLine, ReportsBadValuesWithTheirMessages) {
       {{"-q", "9", "-q", "8", "a", "b"}, "sampling bit must be 8 or 16\n"},  // checked at once
       {{"-c", "3", "a", "b"}, "the number of channels must be 1 or 2\n"},
       {{"-c", "0"}, "the number of channels must be 1 or 2\n"},
-      // the rate check: a half must last at least one sample period
+      // the rate check: a half must last longer than one sample period
       {{"-w", "0"}, "illegal sampling rate\n"},  // before the usage text
       {{"-w", "x", "a", "b"}, "illegal sampling rate\n"},
       {{"-r", "3999", "a", "b"}, "illegal sampling rate\n"},
+      {{"-r", "4000", "a", "b"}, "illegal sampling rate\n"},  // exactly one frame
+      {{"-w", "1", "-r", "1000000", "a", "b"}, "illegal sampling rate\n"},
+      {{"-w", "8", "-r", "125000", "a", "b"}, "illegal sampling rate\n"},
       {{"-w", "10", "a", "b"}, "illegal sampling rate\n"},
       // a negative width is refused after the scan, before the rate check
       {{"-w", "-5", "a", "b"}, "illegal pulse width\n"},
@@ -85,7 +88,8 @@ TEST(ScanCommandLine, NeedsExactlyTwoFileNamesAfterTheOptions) {
       {{}, command::usage, "", ""},
       {{"-r"}, command::usage, "", ""},  // an option without its value stays
       {{"a", "b"}, command::render, "a", "b"},
-      {{"-r", "4000", "a", "b"}, command::render, "a", "b"},
+      {{"-r", "4001", "a", "b"}, command::render, "a", "b"},
+      {{"-w", "1", "-r", "1000001", "a", "b"}, command::render, "a", "b"},
       {{"in.mzt", "out.wav", "-d"}, command::usage, "", ""},
       {{"-x", "in.mzt", "out.wav"}, command::render, "in.mzt", "out.wav"},
       {{"-x", "5", "in.mzt", "out.wav"}, command::usage, "", ""},

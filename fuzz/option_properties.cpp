@@ -3,6 +3,7 @@
 // over the settings and file names, that a plain reading of the command line
 // gives; the usage text is nine lines.
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -49,7 +50,7 @@ std::vector<std::string> split_arguments(const std::uint8_t* data, std::size_t s
 // What a plain reading of the command line gives, independently of the
 // scan: the value after each of -r -q -c -w -s stored in its setting's width,
 // the last one winning; the message of the first bad value, or of a width
-// that is negative (refused) or shorter than a sample period; and the number
+// that is negative (refused) or not longer than a sample period; and the number
 // of arguments left after the options.
 struct reading {
   beepcast::settings settings;
@@ -80,7 +81,7 @@ reading plain_reading(const std::vector<std::string>& args) {
   }
   if (s.short_pulse_width < 0)
     r.message = known_messages[3];
-  else if (s.short_pulse_width == 0 || 1.0L / s.short_pulse_width > s.sampling_rate)
+  else if (std::llround(s.short_pulse_width * 1e6) * static_cast<long long>(s.sampling_rate) <= 1000000)
     r.message = known_messages[0];
   r.operands = args.size() - i;
   return r;

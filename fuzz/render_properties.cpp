@@ -199,7 +199,7 @@ std::string check_tape_render(const std::uint8_t* data, std::size_t size) {
   try {
     command = beepcast::scan_command_line(command_for(data));
   } catch (const beepcast::error&) {
-    return "";  // a half of exactly one frame may fail the rate check by a rounding; option_scan judges that
+    return "";  // refused settings; option_scan judges those
   }
   const beepcast::settings& s = command.signal;
   const std::uint8_t* tape = data + settings_bytes;

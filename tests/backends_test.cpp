@@ -46,7 +46,7 @@ const setting_case setting_cases[] = {
     {"odd_width_two_stop_bits", {"-w", "333", "-r", "48000", "-s", "2"}},
     {"without_information_block", {"-d"}},
     {"odd_rate", {"-r", "11025"}},
-    {"one_frame_per_half", {"-r", "4000"}},
+    {"just_over_one_frame_per_half", {"-r", "4001"}},
     {"short_width", {"-w", "125", "-r", "22050"}},
 };
 

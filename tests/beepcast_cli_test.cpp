@@ -39,6 +39,7 @@ TEST(BeepcastCommandLine, MessagesBeforeAnyFileIsOpened) {
       {{"--version"}, 0, std::string("beepcast ") + TAPETOOLS_VERSION + "\n"},
       {{"-w", "0"}, 1, "illegal sampling rate\n"},
       {{"-r", "3999", in, out}, 1, "illegal sampling rate\n"},
+      {{"-r", "4000", in, out}, 1, "illegal sampling rate\n"},
       {{"-r", "4294967296", in, out}, 1, "illegal sampling rate\n"},
       {{"-q", "12", in, out}, 1, "sampling bit must be 8 or 16\n"},
       {{"-c", "3", in, out}, 1, "the number of channels must be 1 or 2\n"},
