@@ -74,4 +74,9 @@ tape_image convert_listing(listing_reader& input, const std::string& title,
   return image;
 }
 
+tape_image convert_listing(listing_reader& input, const std::string& title) {
+  diagnostics::warning_list ignored;
+  return convert_listing(input, title, {}, false, ignored);
+}
+
 }  // namespace listpack

@@ -33,4 +33,7 @@ tape_image convert_listing(listing_reader& input, const std::string& title,
                            const std::string& listing_name, bool replace_unknown,
                            diagnostics::warning_list& warnings);
 
+// The same with no warnings kept, refusing characters the machine lacks.
+tape_image convert_listing(listing_reader& input, const std::string& title);
+
 }  // namespace listpack
