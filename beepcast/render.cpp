@@ -44,19 +44,15 @@ std::FILE* open_input(const std::string& name) {
   return stream;
 }
 
-std::uint32_t frame_bytes_of(const settings& s) {
-  return std::uint32_t{s.channels} * s.quantization_bits / 8;
-}
-
 void check_length(std::uint64_t frames, const settings& s) {
-  if (exceeds_signal_limits(frames, frame_bytes_of(s))) throw error("too long signal\n");
+  if (exceeds_signal_limits(frames, s.frame_bytes())) throw error("too long signal\n");
 }
 
 // The data size the signal of `in` will have, found without writing it.
 std::uint32_t count_data_size(byte_source& in, const settings& s) {
   counting_sink nowhere;
   pulse_writer pulses(s, nowhere);
-  return render_signal(in, pulses);
+  return render_signal(in, s, pulses);
 }
 
 // The whole input, read until it ends or until it alone makes the signal
@@ -146,7 +142,7 @@ void tape_render::render_to_standard_output() {
   put_wav_header(data_size, signal_, out);
   memory_source rendered(bytes_.data(), bytes_.size());
   pulse_writer pulses(signal_, out);
-  render_signal(rendered, pulses);
+  render_signal(rendered, signal_, pulses);
   out.close();
 }
 
@@ -157,7 +153,7 @@ void tape_render::render_to_file(const std::string& output) {
     throw error("cannot open " + output + "\n");
   frame_bounds bounds = signal_frame_bounds(signal_, size_);
   check_length(bounds.least, signal_);
-  if (size_ && exceeds_signal_limits(bounds.most, frame_bytes_of(signal_))) {
+  if (size_ && exceeds_signal_limits(bounds.most, signal_.frame_bytes())) {
     // Close to the limits only the pulse arithmetic itself can tell.
     if (read_ahead_) {
       memory_source counted(bytes_.data(), bytes_.size());
@@ -179,10 +175,10 @@ void tape_render::render_to_file(const std::string& output) {
     std::uint32_t data_size;
     if (read_ahead_) {
       memory_source rendered(bytes_.data(), bytes_.size());
-      data_size = render_signal(rendered, pulses);
+      data_size = render_signal(rendered, signal_, pulses);
     } else {
       file_source rendered(stream_, name_);
-      data_size = render_signal(rendered, pulses);
+      data_size = render_signal(rendered, signal_, pulses);
     }
     write_wav_header(data_size, signal_, out);
     out.close();
