@@ -19,7 +19,7 @@ const std::string usage_lines =
     " -s stop-bits\n"
     " -d\n";
 
-TEST(BeepcastCommandLine, MessagesBeforeAnyFileIsOpened) {
+TEST(beepcast_command_line, messages_before_any_file_is_opened) {
   temp_dir dir;
   const std::string in = dir.path("in.mzt");
   const std::string out = dir.path("out.wav");
@@ -54,7 +54,7 @@ TEST(BeepcastCommandLine, MessagesBeforeAnyFileIsOpened) {
   }
 }
 
-TEST(BeepcastConversion, EmptyInputWithDGivesTheShortestSignal) {
+TEST(beepcast_conversion, empty_input_with_d_gives_the_shortest_signal) {
   temp_dir dir;
   write_file(dir.path("empty"), "");
   program_result result = run_program(beepcast, {"-x", "-d", dir.path("empty"), dir.path("e.wav")});
@@ -68,7 +68,7 @@ TEST(BeepcastConversion, EmptyInputWithDGivesTheShortestSignal) {
                                            44));
 }
 
-TEST(BeepcastConversion, OddDataSizeHasNoPadByte) {
+TEST(beepcast_conversion, odd_data_size_has_no_pad_byte) {
   temp_dir dir;
   write_file(dir.path("empty"), "");
   ASSERT_EQ(run_program(beepcast, {"-d", "-r", "44100", dir.path("empty"), dir.path("o.wav")}).status, 0);
@@ -78,7 +78,7 @@ TEST(BeepcastConversion, OddDataSizeHasNoPadByte) {
   EXPECT_EQ(wav.size(), 44 + header.data_size);
 }
 
-TEST(BeepcastConversion, FailuresOfTheRunAndWhatTheyLeave) {
+TEST(beepcast_conversion, failures_of_the_run_and_what_they_leave) {
   temp_dir dir;
   write_file(dir.path("short"), std::string(100, 'A'));
   const std::string out = dir.path("out.wav");
@@ -99,7 +99,7 @@ TEST(BeepcastConversion, FailuresOfTheRunAndWhatTheyLeave) {
   EXPECT_FALSE(file_exists(out));
 }
 
-TEST(BeepcastConversion, StandardInputAndStandardOutput) {
+TEST(beepcast_conversion, standard_input_and_standard_output) {
   temp_dir dir;
   std::string image(128, '\x02');
   image += std::string("\x0B\x00\x0A\x00\x8F\x20\x22\x48\x49\x22\x00\x00\x00", 13);
