@@ -6,6 +6,9 @@
 //   convertListing(bytes, {encoding, title}) -> {status, image, messages, line}
 //   renderTape(bytes, {rate, bits, channels, width, stopBits, dataOnly})
 //     -> {status, wav, messages}
+//   listTape(bytes, {encoding, info, name}) -> {status, listing, messages}
+//     (with info, the summary of the image in place of the listing; name
+//     stands for the image in messages)
 //   blockStart({width, dataOnly}) -> seconds from the start of the signal
 //     to the first byte of its first block
 //   detectEncoding(bytes) -> 'utf-8' where the bytes tell, else null
@@ -51,7 +54,7 @@
 
     // Calls body(pointer, count) with the words as an array of C strings.
     function with_words(words, body) {
-      const strings = words.map((w) => copy_in(encoder.encode(String(w) + '\0')));
+      const strings = words.map((w) => copy_in(encoder.encode(String(w) + '\0')));  // freed below
       const array = module._malloc(Math.max(strings.length, 1) * pointer_size);
       strings.forEach((s, i) => { module.HEAPU32[array / pointer_size + i] = s; });
       try {
@@ -59,6 +62,15 @@
       } finally {
         strings.forEach((s) => module._free(s));
         module._free(array);
+      }
+    }
+
+    function with_string(text, body) {
+      const at = copy_in(encoder.encode(String(text) + '\0'));
+      try {
+        return body(at);
+      } finally {
+        module._free(at);
       }
     }
 
@@ -92,14 +104,9 @@
     function convert_listing(bytes, { encoding = 'utf-8', title = '' } = {}) {
       const option = encoding_options[String(encoding).toLowerCase()];
       if (!option) throw new RangeError('unknown encoding: ' + encoding);
-      const title_at = copy_in(encoder.encode(String(title) + '\0'));
-      try {
-        const r = take(run(bytes, [option], (input, size, array, count) =>
-          module._convert_listing(input, size, array, count, title_at)));
-        return { status: r.status, image: r.bytes, messages: r.messages, line: r.line };
-      } finally {
-        module._free(title_at);
-      }
+      const r = with_string(title, (title_at) => take(run(bytes, [option],
+        (input, size, array, count) => module._convert_listing(input, size, array, count, title_at))));
+      return { status: r.status, image: r.bytes, messages: r.messages, line: r.line };
     }
 
     function render_tape(bytes, settings = {}) {
@@ -110,19 +117,24 @@
       return { status: r.status, wav: r.bytes, messages: r.messages };
     }
 
+    function list_tape(bytes, { encoding = 'utf-8', info = false, name = 'image.mzt' } = {}) {
+      const option = encoding_options[String(encoding).toLowerCase()];
+      if (!option) throw new RangeError('unknown encoding: ' + encoding);
+      const words = info ? [option, '--info'] : [option];
+      const r = with_string(name, (name_at) => take(run(bytes, words,
+        (input, size, array, count) => module._list_tape(input, size, array, count, name_at))));
+      return { status: r.status, listing: r.bytes, messages: r.messages };
+    }
+
     function block_start(settings = {}) {
       const s = Object.assign({}, render_defaults, settings);
-      const width_at = copy_in(encoder.encode(String(s.width) + '\0'));
-      try {
-        return module._block_start(width_at, s.dataOnly ? 1 : 0);
-      } finally {
-        module._free(width_at);
-      }
+      return with_string(s.width, (width_at) => module._block_start(width_at, s.dataOnly ? 1 : 0));
     }
 
     return Object.freeze({
       convertListing: convert_listing,
       renderTape: render_tape,
+      listTape: list_tape,
       blockStart: block_start,
       detectEncoding: detect_encoding,
       encodings: Object.keys(encoding_options),

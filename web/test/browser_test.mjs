@@ -4,7 +4,9 @@
 // listpack and beepcast write. A listing with an error must show the message
 // and mark its line. A screenshot of each state goes into the page folder.
 //
-// Run: node web/test/browser_test.mjs PAGE_DIR LISTPACK BEEPCAST
+// Each image is also listed back, as tapelist lists it.
+//
+// Run: node web/test/browser_test.mjs PAGE_DIR LISTPACK BEEPCAST TAPELIST
 // (CHROMIUM names the browser when it is not /usr/bin/chromium).
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -16,9 +18,10 @@ import puppeteer from 'puppeteer-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const tree = path.resolve(here, '../..');
-const [page_dir, listpack, beepcast] = process.argv.slice(2).map((p) => p && path.resolve(p));
-if (!beepcast) {
-  console.error('usage: node browser_test.mjs PAGE_DIR LISTPACK BEEPCAST');
+const [page_dir, listpack, beepcast, tapelist] =
+  process.argv.slice(2).map((p) => p && path.resolve(p));
+if (!tapelist) {
+  console.error('usage: node browser_test.mjs PAGE_DIR LISTPACK BEEPCAST TAPELIST');
   process.exit(2);
 }
 
@@ -155,7 +158,37 @@ try {
     check(/^Duration \d/.test(duration), `${name}: ${duration}`);
     if (index === 0) await shot(page, 'rendered');
     if (custom) await page.click('#reset-settings');
+
+    // Back to a listing, in the listing's own encoding; the summary once.
+    const info = index === 0;
+    await page.select('#list-encoding', listing.encoding);
+    await page.click(info ? '#list-info' : '#list');
+    await page.waitForFunction(() => document.getElementById('listed').value !== '');
+    const listed = await download(page, '#download-listing');
+    const expected_listing = tool_output(tapelist,
+      [listing.option, ...(info ? ['--info'] : []), path.join(scratch, name + '.mzt')],
+      path.join(scratch, name + '.listed'));
+    const listed_messages = await page.$$eval('#list-messages li', (items) => items.length);
+    check(listed_messages === 0 && same_bytes(listed.bytes, expected_listing),
+      `${name}: downloaded ${listed.name} is tapelist's ${info ? 'summary' : 'listing'} (${listed.bytes.length} bytes)`);
+    if (info) await shot(page, 'listed');
   }
+
+  // Numbers listed back: the web build formats doubles on its own.
+  const numbers = '10 A=1.5E-3:B=3.14159:C=1E20:D=.1+2/3:E=-0.000012345\n' +
+    '20 PRINT 1234567890123,65535,65536,1/3,2.5E+37,9.99999999E-38\n';
+  const numbers_file = path.join(scratch, 'numbers.bas');
+  fs.writeFileSync(numbers_file, numbers);
+  const numbers_image = tool_output(listpack, ['-w', 'N', numbers_file], path.join(scratch, 'numbers.mzt'));
+  const numbers_listing = tool_output(tapelist, ['-w', path.join(scratch, 'numbers.mzt')],
+    path.join(scratch, 'numbers.listed'));
+  const in_page = await page.evaluate((listing) => {
+    const image = tapetools.convertListing(new TextEncoder().encode(listing), { title: 'N' }).image;
+    return { image: [...image], listing: [...tapetools.listTape(image).listing] };
+  }, numbers);
+  check(same_bytes(Buffer.from(in_page.image), numbers_image) &&
+    same_bytes(Buffer.from(in_page.listing), numbers_listing),
+    `numbers convert and list as the programs do: ${JSON.stringify(numbers_listing.toString())}`);
 
   // A rate the width does not allow: the tool's own message.
   await page.$eval('#rate', (e) => { e.value = '3999'; });
