@@ -8,7 +8,6 @@
   const encoding_names = { 'utf-8': 'UTF-8', 'shift_jis': 'Shift JIS', 'euc-jp': 'EUC-JP' };
   // Encodings tried, in this order, to suggest one for a listing that is not UTF-8.
   const guessed_encodings = ['shift_jis', 'euc-jp'];
-  const listing_message = /^listpack: [^\n]*?:(\d+): (warning|error): /;
   const diagnostic = /^[a-z]+: (?:[^\n]*?: )?(warning|error): /;
   const wav_header_size = 44;
   const zoom_lead_halves = 24;   // widths shown before the first block
@@ -88,20 +87,20 @@
     gutter.scrollTop = listing.scrollTop;
   }
 
-  function mark_lines(messages, failed_line) {
+  // Errors mark their line over warnings.
+  function mark_lines(list, lines) {
     marks = new Map();
-    messages.forEach((text) => {
-      const found = listing_message.exec(text);
-      if (found) marks.set(Number(found[1]), found[2] === 'error' ? 'marked' : 'warned');
+    [...list.children].forEach((item, i) => {
+      if (!lines[i]) return;
+      const mark = item.className === 'error' ? 'marked' : 'warned';
+      if (marks.get(lines[i]) !== 'marked') marks.set(lines[i], mark);
     });
-    if (failed_line) marks.set(failed_line, 'marked');
     draw_gutter();
   }
 
-  function add_line_buttons(list, messages, failed_line) {
+  function add_line_buttons(list, lines) {
     [...list.children].forEach((item, i) => {
-      const found = listing_message.exec(messages[i]);
-      const line = found ? Number(found[1]) : (item.className === 'error' ? failed_line : 0);
+      const line = lines[i];
       if (!line) return;
       item.dataset.line = line;
       const button = document.createElement('button');
@@ -169,13 +168,15 @@
     const bytes = state.listing ? state.listing.bytes : new TextEncoder().encode(listing.value);
     const encoding = state.listing ? $('encoding').value : 'utf-8';
     const title = $('title').value;
-    const result = tools.convertListing(bytes, { encoding, title });
+    const replaceUnknown = $('replace-unknown').checked;
+    const result = tools.convertListing(bytes, { encoding, title, replaceUnknown });
     const list = show_messages($('listing-messages'), result.messages, result.status !== 0);
-    mark_lines(result.messages, result.status !== 0 ? result.line : 0);
-    add_line_buttons(list, result.messages, result.line);
+    mark_lines(list, result.lines);
+    add_line_buttons(list, result.lines);
     if (result.status !== 0) {
       set_download($('download-image'), null);
-      if (result.line) select_line(result.line);
+      const failed = result.lines[result.lines.length - 1];
+      if (failed) select_line(failed);
       return result;
     }
     const name = stem(state.listing ? state.listing.name : (title || 'program')) + '.mzt';

@@ -3,7 +3,8 @@
 // is ready, window.tapetools holds them; window.tapetoolsReady is a promise
 // of the same object.
 //
-//   convertListing(bytes, {encoding, title}) -> {status, image, messages, line}
+//   convertListing(bytes, {encoding, title, replaceUnknown})
+//     -> {status, image, messages, lines, line}
 //   renderTape(bytes, {rate, bits, channels, width, stopBits, dataOnly})
 //     -> {status, wav, messages}
 //   listTape(bytes, {encoding, info, name}) -> {status, listing, messages}
@@ -14,8 +15,8 @@
 //   detectEncoding(bytes) -> 'utf-8' where the bytes tell, else null
 //
 // Bytes are Uint8Arrays; status is the tool's exit status; messages are the
-// tool's texts as printed, one string each; line is the listing line a
-// failure is about (0 for none).
+// tool's texts as printed, one string each; lines[i] is the listing line
+// that messages[i] is about (0 for none), and line the first of them.
 (function (global) {
   'use strict';
 
@@ -91,22 +92,24 @@
         status: module._result_status(result),
         bytes: module.HEAPU8.slice(at, at + size),
         messages: [],
-        line: 0,
+        lines: [],
       };
       for (let i = 0; i < module._result_message_count(result); i++) {
         taken.messages.push(module.UTF8ToString(module._result_message(result, i)));
-        taken.line = taken.line || module._result_message_line(result, i);
+        taken.lines.push(module._result_message_line(result, i));
       }
       module._free_result(result);
       return taken;
     }
 
-    function convert_listing(bytes, { encoding = 'utf-8', title = '' } = {}) {
+    function convert_listing(bytes, { encoding = 'utf-8', title = '', replaceUnknown = false } = {}) {
       const option = encoding_options[String(encoding).toLowerCase()];
       if (!option) throw new RangeError('unknown encoding: ' + encoding);
-      const r = with_string(title, (title_at) => take(run(bytes, [option],
+      const words = replaceUnknown ? [option, '--replace-unknown'] : [option];
+      const r = with_string(title, (title_at) => take(run(bytes, words,
         (input, size, array, count) => module._convert_listing(input, size, array, count, title_at))));
-      return { status: r.status, image: r.bytes, messages: r.messages, line: r.line };
+      const line = r.lines.find((n) => n > 0) || 0;
+      return { status: r.status, image: r.bytes, messages: r.messages, lines: r.lines, line };
     }
 
     function render_tape(bytes, settings = {}) {

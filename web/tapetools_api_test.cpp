@@ -50,6 +50,24 @@ TEST(web_api, converts_a_listing_to_its_tape_image) {
   EXPECT_EQ(image.substr(128), std::string("\x0B\x00\x0A\x00\x8F\x20\"HI\"\x00\x00\x00", 13));
 }
 
+TEST(web_api, warnings_are_messages_of_their_lines) {
+  const std::string listing = "PRINT 1\n10 PRINT \"\xE6\xBC\xA2\"\n";  // 漢
+  result_ptr replaced = convert(listing, {"-w", "--replace-unknown"});
+  EXPECT_EQ(result_status(replaced.get()), 0);
+  EXPECT_EQ(messages(replaced.get()),
+            (std::vector<std::string>{
+                "listpack: listing:1: warning: no line number (stored as line 0)\n",
+                "listpack: listing:2: warning: no machine character for U+6F22; stored as '?'\n",
+                "conversion end\n"}));
+  EXPECT_EQ(result_message_line(replaced.get(), 1), 2);
+
+  result_ptr refused = convert(listing, {"-w"});
+  EXPECT_EQ(result_status(refused.get()), 1);
+  EXPECT_EQ(messages(refused.get()),
+            std::vector<std::string>{"no machine character for U+6F22 in line 2\n"});
+  EXPECT_EQ(result_message_line(refused.get(), 0), 2);
+}
+
 TEST(web_api, failures_name_the_listing_line_and_quote_it_in_utf8) {
   struct failure_case {
     const char* name;

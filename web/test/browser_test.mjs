@@ -56,7 +56,7 @@ const listings = [
 
 // What the command-line tools write for the same input and settings.
 function tool_output(program, args, output) {
-  execFileSync(program, [...args, output], { stdio: ['ignore', 'ignore', 'inherit'] });
+  execFileSync(program, [...args, output], { stdio: ['ignore', 'ignore', 'pipe'] });
   return fs.readFileSync(output);
 }
 
@@ -214,6 +214,30 @@ try {
   check(await page.$eval('#download-image', (e) => e.getAttribute('aria-disabled') === 'true'),
     'no image to download after the error');
   await shot(page, 'error');
+
+  // Characters the machine lacks: refused, or with the box ticked stored as
+  // '?' with a warning that marks the line.
+  const unknown = 'PRINT 1\n10 PRINT "漢"\n';
+  await page.$eval('#listing', (e) => { e.value = ''; });
+  await page.type('#listing', unknown);
+  await page.click('#convert');
+  await page.waitForSelector('#listing-messages li.error');
+  const refusal = await page.$eval('#listing-messages li.error', (e) => e.firstChild.textContent);
+  check(refusal === 'no machine character for U+6F22 in line 2', `refusal shown: ${JSON.stringify(refusal)}`);
+  await page.click('#replace-unknown');
+  await page.click('#convert');
+  await page.waitForSelector('#listing-messages li.warning');
+  const warnings = await page.$$eval('#listing-messages li.warning', (items) => items.map((i) => i.firstChild.textContent));
+  const warned = await page.$$eval('#gutter span.warned', (spans) => spans.map((s) => s.textContent));
+  check(warnings.length === 2 && warnings[1] === "listpack: listing:2: warning: no machine character for U+6F22; stored as '?'" &&
+    JSON.stringify(warned) === '["1","2"]', `warnings shown and lines marked: ${JSON.stringify([warnings, warned])}`);
+  const replaced = await download(page, '#download-image');
+  const unknown_file = path.join(scratch, 'unknown.bas');
+  fs.writeFileSync(unknown_file, unknown);
+  const title = await page.$eval('#title', (e) => e.value);
+  check(same_bytes(replaced.bytes, tool_output(listpack, ['--replace-unknown', '-w', title, unknown_file],
+    path.join(scratch, 'unknown.mzt'))), 'image with replaced characters is listpack --replace-unknown\'s');
+  await shot(page, 'warnings');
 
   await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
   await shot(page, 'phone');
