@@ -100,7 +100,7 @@ std::string file_failures(unsigned order, const found_file& f, const options& o,
 }
 
 std::string size_warning(unsigned order, const found_file& f) {
-  if (!f.information || !f.data || !f.information->good() || !f.data->complete) return "";
+  if (!f.information || !f.data || !f.information->good() || !f.data->good()) return "";
   const auto& info = f.information->bytes;
   const std::size_t size = info[size_offset] | info[size_offset + 1] << 8;
   if (size == f.data->bytes.size()) return "";
