@@ -21,14 +21,14 @@ TEST(FrameClock, LongAdvancesReachTheTimesOfSingleSteps) {
       {11025, 4095.9, 0.031},
   };
   for (const row& r : rows) {
-    const extended period = extended::from_uint32(1) / extended::from_uint32(r.rate);
+    const soft_extended period = soft_extended::from_uint32(1) / soft_extended::from_uint32(r.rate);
     frame_clock clock(r.rate, r.start_time);
     double t = r.start_time;
     double end = r.start_time;
     for (int i = 0; i < 20; ++i) {
       end += r.span;
       std::uint64_t frames = 0;
-      for (; end > t; ++frames) t = (extended::from_double(t) + period).to_double();
+      for (; end > t; ++frames) t = (soft_extended::from_double(t) + period).to_double();
       ASSERT_EQ(clock.advance_to(end), frames) << r.rate << " Hz, advance " << i;
       ASSERT_EQ(clock.time(), t) << r.rate << " Hz, advance " << i;
     }

@@ -7,7 +7,7 @@
 // - the sample grid works out the grid index, the start s and the ends of
 //   both halves, s + w and (w + w) + s, exactly with integers and doubles;
 //   each end is rounded up to a double, which the running time reaches
-//   exactly when it reaches the extended end (sample_grid.cpp);
+//   exactly when it reaches the soft_extended end (sample_grid.cpp);
 // - the frame clock steps the running time in double arithmetic, to the
 //   same values (frame_clock.cpp);
 // - nearly every pulse has the frames of the last pulse of its width, and a
@@ -52,9 +52,9 @@ const sample_levels& levels_for(std::uint8_t bits) {
 pulse_writer::pulse_writer(const settings& s, byte_sink& out, double start_time)
     : settings_(s),
       out_(out),
-      rate_(extended::from_uint32(s.sampling_rate)),
-      widths_of_bits_{s.short_pulse_width, (extended::from_double(s.short_pulse_width) +
-                                            extended::from_double(s.short_pulse_width))
+      rate_(soft_extended::from_uint32(s.sampling_rate)),
+      widths_of_bits_{s.short_pulse_width, (soft_extended::from_double(s.short_pulse_width) +
+                                            soft_extended::from_double(s.short_pulse_width))
                                                .to_double()},
       frame_bytes_(std::uint32_t{s.channels} * s.quantization_bits / 8),
       grid_(s.sampling_rate),
@@ -118,11 +118,11 @@ pulse_writer::width_entry& pulse_writer::width_for(double half_width) {
 pulse_writer::width_entry pulse_writer::make_width_entry(double half_width) const {
   // Twice a width is exact in a double as in extended precision.
   width_entry entry{half_width, half_width + half_width, 0, 0, 0};
-  const extended two = extended::from_uint32(2);
-  extended room = (rate_ * extended::from_double(half_width)) * two + two;
-  if (!(room < extended::from_uint32(static_cast<std::uint32_t>(frame_limit))))
+  const soft_extended two = soft_extended::from_uint32(2);
+  soft_extended room = (rate_ * soft_extended::from_double(half_width)) * two + two;
+  if (!(room < soft_extended::from_uint32(static_cast<std::uint32_t>(frame_limit))))
     throw error("too long signal\n");
-  entry.room = room > extended::from_uint32(0) ? room.to_int32() : 0;
+  entry.room = room > soft_extended::from_uint32(0) ? room.to_int32() : 0;
   return entry;
 }
 

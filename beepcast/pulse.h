@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "extended.h"
+#include "soft_extended.h"
 #include "frame_clock.h"
 #include "sample_grid.h"
 #include "settings.h"
@@ -65,7 +65,7 @@ class pulse_writer {
 
   settings settings_;
   byte_sink& out_;
-  extended rate_;
+  soft_extended rate_;
   double widths_of_bits_[2];  // short, long
   std::uint32_t frame_bytes_;
   // The pulse buffer, kept between pulses: `capacity_` high frames followed

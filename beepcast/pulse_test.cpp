@@ -89,10 +89,10 @@ TEST(WritePulse, RunningTimeFollowsTheFramesWritten) {
 // The frames of one pulse, stepping the running time one frame at a time
 // exactly as the definition of a pulse reads.
 frame_split reference_pulse(const settings& s, double width, double& t) {
-  extended rate = extended::from_uint32(s.sampling_rate);
-  extended period = extended::from_uint32(1) / rate;
-  auto ext = [](double d) { return extended::from_double(d); };
-  double start = (extended::from_int32((rate * ext(t)).to_int32()) / rate).to_double();
+  soft_extended rate = soft_extended::from_uint32(s.sampling_rate);
+  soft_extended period = soft_extended::from_uint32(1) / rate;
+  auto ext = [](double d) { return soft_extended::from_double(d); };
+  double start = (soft_extended::from_int32((rate * ext(t)).to_int32()) / rate).to_double();
   frame_split split{0, 0};
   for (; ext(start) + ext(width) > ext(t); ++split.first) t = (ext(t) + period).to_double();
   for (; (ext(width) + ext(width)) + ext(start) > ext(t); ++split.second)
@@ -124,7 +124,7 @@ TEST(WritePulse, ShortcutsGiveTheFramesOfSingleSteps) {
   for (const row& r : rows) {
     settings s;
     s.sampling_rate = r.rate;
-    s.short_pulse_width = (extended::from_int32(r.microseconds) * extended::from_double(1e-6)).to_double();
+    s.short_pulse_width = (soft_extended::from_int32(r.microseconds) * soft_extended::from_double(1e-6)).to_double();
     memory_sink out;
     pulse_writer writer(s, out, r.start_time);
     double t = r.start_time;

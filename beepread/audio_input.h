@@ -4,14 +4,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include <sndfile.h>
+
 namespace beepread {
+
+struct memory_view;
 
 class audio_input {
  public:
   // Throws error("cannot read NAME: REASON\n") when it is not audio.
   explicit audio_input(const std::string& name);
+  // A recording held in memory, under `name` for the messages.
+  audio_input(const std::string& name, const unsigned char* data, std::size_t size);
   ~audio_input();
   audio_input(const audio_input&) = delete;
   audio_input& operator=(const audio_input&) = delete;
@@ -26,7 +33,10 @@ class audio_input {
   std::size_t read(float* buffer, std::size_t frames);
 
  private:
+  void take(SNDFILE* file, const SF_INFO& info);
+
   std::string name_;
+  std::unique_ptr<memory_view> memory_;
   void* file_ = nullptr;
   double rate_ = 0;
   unsigned channels_ = 0;

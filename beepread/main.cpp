@@ -1,13 +1,15 @@
 // beepread: finds every file in a recording of a cassette and gives back
 // its tape image, with both blocks verified.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "audio_input.h"
 #include "decoder.h"
+#include "diagnostics.h"
 #include "error.h"
-#include "image_output.h"
+#include "files.h"
 #include "options.h"
 #include "report.h"
 
@@ -20,19 +22,18 @@ constexpr double progress_after_seconds = 60;
 constexpr int progress_width = 40;
 
 void show_progress(std::int64_t done, std::int64_t total) {
-  const int percent = static_cast<int>(done * 100 / total);
   const int filled = static_cast<int>(done * progress_width / total);
   std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(filled, '#').c_str(),
-               std::string(progress_width - filled, ' ').c_str(), percent);
+               std::string(progress_width - filled, ' ').c_str(), static_cast<int>(done * 100 / total));
 }
 
 std::vector<decoded_file> read_recording(audio_input& audio, const options& o) {
-  if (o.channel >= static_cast<int>(audio.channels()))
-    throw error(o.recording + " has no right channel\n");
+  if (o.channel >= static_cast<int>(audio.channels())) throw error(o.recording + " has no right channel\n");
   decoder reader(audio.sampling_rate(), audio.channels(), o.channel, o.data_only);
   std::vector<float> buffer(chunk_frames * audio.channels());
   const std::int64_t total = audio.frames();
-  const bool progress = standard_error_is_terminal() && total > 0 &&
+  // A bar only where someone watches, and only when the wait is long.
+  const bool progress = platform::is_terminal(stderr) && total > 0 &&
                         static_cast<double>(total) / audio.sampling_rate() > progress_after_seconds;
   std::int64_t done = 0;
   int shown = -1;
@@ -48,18 +49,37 @@ std::vector<decoded_file> read_recording(audio_input& audio, const options& o) {
   return reader.finish();
 }
 
+// Whether `name` is the recording itself.
+bool names_recording(const std::string& recording, const std::string& name) {
+  std::FILE* in = recording == "-" ? stdin : std::fopen(recording.c_str(), "rb");
+  if (!in) return false;
+  const auto identity = platform::identify(in);
+  if (in != stdin) std::fclose(in);
+  return identity && platform::names_file(name, *identity);
+}
+
 int run(const options& o) {
-  const bool to_directory = is_directory(o.recording == o.output ? "" : o.output);
-  if (o.output == "-" && standard_output_is_terminal())
-    throw error("cannot write binary data to a terminal\n");
+  std::error_code ignored;
+  const bool to_directory = o.output != "-" && std::filesystem::is_directory(o.output, ignored);
+  if (o.output == "-" && platform::is_terminal(stdout)) throw error("cannot write binary data to a terminal\n");
   audio_input audio(o.recording);
   const std::vector<decoded_file> found = read_recording(audio, o);
   const outcome result = judge(found, o, {audio.sampling_rate(), audio.channels(), audio.frames()}, to_directory);
   for (const std::string& line : result.report) std::fputs(line.c_str(), stderr);
+  const bool warnings_pass = diagnostics::issue_warnings(stderr, "beepread", result.warnings, o.warnings);
   for (const std::string& line : result.messages) std::fputs(line.c_str(), stderr);
+  if (!warnings_pass) return 1;
   for (const image& out : result.images) {
-    if (out.path != "-" && same_file(o.recording, out.path)) throw error("cannot open " + out.path + "\n");
-    if (!write_image(out.path, out.bytes)) throw error("cannot write " + out.path + "\n");
+    if (out.path != "-" && names_recording(o.recording, out.path)) throw error("cannot open " + out.path + "\n");
+    if (out.path == "-") platform::set_binary_mode(stdout);
+    switch (platform::write_whole_file(out.path, out.bytes.data(), out.bytes.size())) {
+      case platform::write_result::written:
+        break;
+      case platform::write_result::cannot_open:
+        throw error("cannot open " + out.path + "\n");
+      case platform::write_result::cannot_write:
+        throw error("cannot write " + out.path + "\n");
+    }
   }
   return result.failed ? 1 : 0;
 }

@@ -32,6 +32,7 @@ options scan_options(const std::vector<std::string>& args) {
       o.data_only = true;
     } else if (arg == "-v") {
       o.verbose = true;
+    } else if (diagnostics::take_warning_option(arg, o.warnings)) {
     } else if (arg == "--force") {
       o.force = true;
     } else if (arg == "--channel") {
@@ -60,6 +61,8 @@ std::string usage_text() {
          "                   read this channel (default: the one that decodes)\n"
          "  -v               report each file found on standard error\n"
          "  --force          write an image even when a checksum fails\n"
+         "  --strict         treat warnings as errors\n"
+         "  --no-warnings    do not print warnings\n"
          "  --help           print this text\n"
          "  --version        print the version\n";
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
+
 namespace beepread {
 
 enum class command { decode, help, version };
@@ -14,6 +16,7 @@ struct options {
   int channel = -1;        // --channel: 0 left, 1 right; -1 the one that decodes
   bool verbose = false;    // -v
   bool force = false;      // --force: write images whose blocks fail too
+  diagnostics::warning_mode warnings = diagnostics::warning_mode::report;  // --strict, --no-warnings
   std::string recording;   // "-" is standard input
   std::string output;      // a tape image file, "-", or a directory
 };

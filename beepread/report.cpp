@@ -104,8 +104,8 @@ std::string size_warning(unsigned order, const found_file& f) {
   const auto& info = f.information->bytes;
   const std::size_t size = info[size_offset] | info[size_offset + 1] << 8;
   if (size == f.data->bytes.size()) return "";
-  return format("beepread: warning: %s: the data block holds %zu bytes, the size field says %zu\n",
-                label(order, f).c_str(), f.data->bytes.size(), size);
+  return format("%s: the data block holds %zu bytes, the size field says %zu", label(order, f).c_str(),
+                f.data->bytes.size(), size);
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
     if (i >= wanted) continue;
     const std::string failures = file_failures(order, f, o, rate);
     const std::string warning = size_warning(order, f);
-    if (!warning.empty()) result.messages.push_back(warning);
+    if (!warning.empty()) result.warnings.add(warning);
     if (!failures.empty()) {
       result.messages.push_back(failures);
       result.failed = true;
@@ -157,9 +157,10 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
   }
   if (!to_directory && found.size() > 1) {
     const std::size_t more = found.size() - 1;
-    result.messages.push_back(format("beepread: note: %zu more file%s in the recording; name a directory "
-                                     "as the output to get every file\n",
-                                     more, more == 1 ? "" : "s"));
+    result.messages.push_back(diagnostics::format_diagnostic(
+        "beepread", {}, "note",
+        format("%zu more file%s in the recording; name a directory as the output to get every file", more,
+               more == 1 ? "" : "s")));
   }
   return result;
 }

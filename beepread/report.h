@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "decoder.h"
+#include "diagnostics.h"
 #include "options.h"
 
 namespace beepread {
@@ -18,7 +19,8 @@ struct image {
 
 struct outcome {
   std::vector<std::string> report;    // -v lines, each ending in a newline
-  std::vector<std::string> messages;  // warnings, notes and failures, in order
+  diagnostics::warning_list warnings;
+  std::vector<std::string> messages;  // notes and failures, in order
   std::vector<image> images;
   bool failed = false;
 };

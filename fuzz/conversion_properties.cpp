@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "converter.h"
+#include "error.h"
 #include "properties.h"
 #include "tape_image.h"
 #include "text_input.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "character.h"
+#include "error.h"
 #include "number.h"
 #include "properties.h"
 

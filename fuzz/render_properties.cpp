@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "error.h"
-#include "extended.h"
+#include "soft_extended.h"
 #include "framing.h"
 #include "options.h"
 #include "properties.h"
@@ -85,8 +85,8 @@ class reference_signal {
  public:
   explicit reference_signal(const beepcast::settings& s)
       : settings_(s),
-        rate_(beepcast::extended::from_uint32(s.sampling_rate)),
-        period_(beepcast::extended::from_uint32(1) / rate_) {
+        rate_(beepcast::soft_extended::from_uint32(s.sampling_rate)),
+        period_(beepcast::soft_extended::from_uint32(1) / rate_) {
     const bool wide = s.quantization_bits == 16;
     for (unsigned c = 0; c < s.channels; ++c) {
       high_frame_ += wide ? std::string("\xFF\x7F", 2) : std::string("\xFF", 1);
@@ -128,24 +128,24 @@ class reference_signal {
   }
 
   void pulse(double half_width) {
-    using beepcast::extended;
-    const std::int32_t index = (rate_ * extended::from_double(running_time_)).to_int32();
-    const extended start = extended::from_double((extended::from_int32(index) / rate_).to_double());
-    const extended width = extended::from_double(half_width);
+    using beepcast::soft_extended;
+    const std::int32_t index = (rate_ * soft_extended::from_double(running_time_)).to_int32();
+    const soft_extended start = soft_extended::from_double((soft_extended::from_int32(index) / rate_).to_double());
+    const soft_extended width = soft_extended::from_double(half_width);
     frames_until(start + width, high_frame_);
     frames_until((width + width) + start, low_frame_);
   }
 
-  void frames_until(beepcast::extended end, const std::string& frame) {
-    while (end > beepcast::extended::from_double(running_time_)) {
+  void frames_until(beepcast::soft_extended end, const std::string& frame) {
+    while (end > beepcast::soft_extended::from_double(running_time_)) {
       samples_ += frame;
-      running_time_ = (beepcast::extended::from_double(running_time_) + period_).to_double();
+      running_time_ = (beepcast::soft_extended::from_double(running_time_) + period_).to_double();
     }
   }
 
   const beepcast::settings& settings_;
-  beepcast::extended rate_;
-  beepcast::extended period_;
+  beepcast::soft_extended rate_;
+  beepcast::soft_extended period_;
   std::string high_frame_, low_frame_;
   std::string samples_;
   double running_time_ = 0;

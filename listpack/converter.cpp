@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "char_class.h"
+#include "error.h"
 #include "normalize.h"
 #include "tokenizer.h"
 

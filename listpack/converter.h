@@ -6,6 +6,7 @@
 #include <string>
 
 #include "character.h"
+#include "error.h"
 #include "tape_image.h"
 #include "text_input.h"
 

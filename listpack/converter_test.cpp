@@ -1,4 +1,5 @@
 #include "converter.h"
+#include "error.h"
 
 #include <gtest/gtest.h>
 

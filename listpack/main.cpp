@@ -5,6 +5,7 @@
 
 #include "character.h"
 #include "converter.h"
+#include "error.h"
 #include "options.h"
 #include "output.h"
 #include "text_input.h"

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "char_class.h"
+#include "error.h"
 
 namespace listpack {
 

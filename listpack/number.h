@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "character.h"
+#include "error.h"
 
 namespace listpack {
 

@@ -1,3 +1,4 @@
+#include "error.h"
 #include "number.h"
 
 #include <gtest/gtest.h>

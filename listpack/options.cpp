@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "character.h"
+#include "error.h"
 #include "text_input.h"
 
 namespace listpack {

@@ -1,3 +1,4 @@
+#include "error.h"
 #include "options.h"
 
 #include <gtest/gtest.h>

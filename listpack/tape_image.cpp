@@ -3,6 +3,7 @@
 #include "tape_image.h"
 
 #include "character.h"
+#include "error.h"
 
 namespace listpack {
 

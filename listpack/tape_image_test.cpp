@@ -1,3 +1,4 @@
+#include "error.h"
 #include "tape_image.h"
 
 #include <gtest/gtest.h>

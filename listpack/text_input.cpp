@@ -1,5 +1,6 @@
 // Listing input: lines of bytes, decoded through iconv into UTF-16 units.
 #include "text_input.h"
+#include "error.h"
 
 #include <cerrno>
 #include <utility>

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "character.h"
+#include "error.h"
 
 namespace listpack {
 

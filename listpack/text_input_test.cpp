@@ -1,3 +1,4 @@
+#include "error.h"
 #include "text_input.h"
 
 #include <gtest/gtest.h>

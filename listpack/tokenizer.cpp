@@ -8,6 +8,7 @@
 
 #include "char_class.h"
 #include "charset.h"
+#include "error.h"
 #include "keywords.h"
 #include "number.h"
 

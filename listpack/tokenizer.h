@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "character.h"
+#include "error.h"
 #include "tape_image.h"
 
 namespace listpack {

@@ -1,6 +1,7 @@
 // Tokenising single lines into a record of a tape image and reading back the
 // token bytes. Lines are given as the driver holds them after the pre-pass:
 // voiced kana already split, half-width kana already folded, newline kept.
+#include "error.h"
 #include "tokenizer.h"
 
 #include <gtest/gtest.h>

@@ -189,8 +189,18 @@ TEST(beepread_report, warns_when_the_size_field_differs) {
   const program_result result = run_program(beepread, {dir.path("in.wav"), dir.path("out.mzt")});
   EXPECT_EQ(result.status, 0);
   const std::size_t size = image.size() - 128;
-  EXPECT_EQ(result.err, "beepread: warning: file 1 (\"HELLO\"): the data block holds " + std::to_string(size) +
-                            " bytes, the size field says " + std::to_string(size + 1) + "\n");
+  const std::string text = "file 1 (\"HELLO\"): the data block holds " + std::to_string(size) +
+                           " bytes, the size field says " + std::to_string(size + 1) + "\n";
+  EXPECT_EQ(result.err, "beepread: warning: " + text);
+  EXPECT_TRUE(read_file(dir.path("out.mzt")) == image);
+
+  const program_result quiet = run_program(beepread, {"--no-warnings", dir.path("in.wav"), dir.path("quiet.mzt")});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  const program_result strict = run_program(beepread, {"--strict", dir.path("in.wav"), dir.path("strict.mzt")});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.err, "beepread: error: " + text);
+  EXPECT_FALSE(file_exists(dir.path("strict.mzt")));
 }
 
 // Failures: the message, exit status 1, and the directory as it was.

@@ -1,0 +1,67 @@
+// The file and terminal calls the programs share, kept in one place so that
+// every other line of the programs is the same on each system.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The device and inode of a regular file, to tell whether two names (or an
+// open stream and a name) are the same file.
+struct file_identity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+// The identity of the regular file that `stream` reads or writes (standard
+// input redirected from a file included); none for anything else.
+std::optional<file_identity> identify(std::FILE* stream);
+
+// Whether `name` (its links followed) is the file of `identity`.
+bool names_file(const std::string& name, const file_identity& identity);
+
+// The size of the regular file open as `stream`; none for anything else.
+std::optional<std::uint64_t> regular_file_size(std::FILE* stream);
+
+bool is_terminal(std::FILE* stream);
+
+// Makes a standard stream carry bytes unchanged (no line-end translation).
+void set_binary_mode(std::FILE* stream);
+
+// An output named on the command line. "-" is standard output; a device,
+// pipe or other special file is written directly; a regular file or a new
+// path is written as a temporary file beside it (the end of a chain of
+// symbolic links), which commit() renames over it. Without a commit the
+// temporary file is removed, so a failed run leaves an existing file as it
+// was and nothing behind. A replaced file keeps its permission bits; a new
+// one gets 0666 less the umask.
+class output_file {
+ public:
+  output_file() = default;
+  ~output_file();
+  output_file(const output_file&) = delete;
+  output_file& operator=(const output_file&) = delete;
+
+  // False when the output cannot be created or is not writable.
+  bool open(const std::string& name);
+  std::FILE* stream() const { return stream_; }
+  // Flushes and closes the output and puts a temporary file in place.
+  // False when any write, the close or the rename failed.
+  bool commit();
+
+ private:
+  void discard();
+
+  std::FILE* stream_ = nullptr;
+  std::string temporary_;  // empty when written directly
+  std::string target_;
+};
+
+// Writes `size` bytes as the whole content of the output `name`.
+enum class write_result { written, cannot_open, cannot_write };
+write_result write_whole_file(const std::string& name, const void* data, std::size_t size);
+
+}  // namespace platform
