@@ -16,9 +16,13 @@
 // the full arithmetic.
 #include "frame_clock.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace beepcast {
+
+static_assert(FLT_EVAL_METHOD == 0,
+              "doubles must round at every operation (on 32-bit x86: -msse2 -mfpmath=sse)");
 
 namespace {
 

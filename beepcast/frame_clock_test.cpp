@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+#include "pulse_model.h"
+
 namespace beepcast {
 namespace {
 
 // Long runs of frames, across powers of two and from times that no step
 // produced, against single steps in the full arithmetic.
-TEST(FrameClock, LongAdvancesReachTheTimesOfSingleSteps) {
+TEST(frame_clock, long_advances_reach_the_times_of_single_steps) {
   struct row {
     std::uint32_t rate;
     double start_time;
@@ -21,14 +23,14 @@ TEST(FrameClock, LongAdvancesReachTheTimesOfSingleSteps) {
       {11025, 4095.9, 0.031},
   };
   for (const row& r : rows) {
-    const soft_extended period = soft_extended::from_uint32(1) / soft_extended::from_uint32(r.rate);
+    const reference::pulse_model model(r.rate);
     frame_clock clock(r.rate, r.start_time);
     double t = r.start_time;
     double end = r.start_time;
     for (int i = 0; i < 20; ++i) {
       end += r.span;
       std::uint64_t frames = 0;
-      for (; end > t; ++frames) t = (soft_extended::from_double(t) + period).to_double();
+      for (; end > t; ++frames) t = model.step(t);
       ASSERT_EQ(clock.advance_to(end), frames) << r.rate << " Hz, advance " << i;
       ASSERT_EQ(clock.time(), t) << r.rate << " Hz, advance " << i;
     }

@@ -74,9 +74,7 @@ frame_bounds signal_frame_bounds(const settings& s, std::optional<std::uint64_t>
                     saturating_add(fixed.long_pulses, saturating_add(tape_bytes, bits))};
 
   pulse_bounds short_pulse = frames_of_pulse(s, s.short_pulse_width);
-  pulse_bounds long_pulse = frames_of_pulse(
-      s, (soft_extended::from_double(s.short_pulse_width) + soft_extended::from_double(s.short_pulse_width))
-             .to_double());
+  pulse_bounds long_pulse = frames_of_pulse(s, s.long_pulse_width());
   return {frames_of(fewest, short_pulse, long_pulse, false),
           input_size ? frames_of(most, short_pulse, long_pulse, true) : unbounded_frames};
 }

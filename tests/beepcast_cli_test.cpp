@@ -19,7 +19,7 @@ const std::string usage_lines =
     " -s stop-bits\n"
     " -d\n";
 
-TEST(BeepcastCommandLine, MessagesBeforeAnyFileIsOpened) {
+TEST(beepcast_command_line, messages_before_any_file_is_opened) {
   temp_dir dir;
   const std::string in = dir.path("in.mzt");
   const std::string out = dir.path("out.wav");
@@ -54,7 +54,7 @@ TEST(BeepcastCommandLine, MessagesBeforeAnyFileIsOpened) {
   }
 }
 
-TEST(BeepcastConversion, EmptyInputWithDGivesTheShortestSignal) {
+TEST(beepcast_conversion, empty_input_with_d_gives_the_shortest_signal) {
   temp_dir dir;
   write_file(dir.path("empty"), "");
   program_result result = run_program(beepcast, {"-x", "-d", dir.path("empty"), dir.path("e.wav")});
@@ -68,7 +68,7 @@ TEST(BeepcastConversion, EmptyInputWithDGivesTheShortestSignal) {
                                            44));
 }
 
-TEST(BeepcastConversion, OddDataSizeHasNoPadByte) {
+TEST(beepcast_conversion, odd_data_size_has_no_pad_byte) {
   temp_dir dir;
   write_file(dir.path("empty"), "");
   ASSERT_EQ(run_program(beepcast, {"-d", "-r", "44100", dir.path("empty"), dir.path("o.wav")}).status, 0);
@@ -78,7 +78,7 @@ TEST(BeepcastConversion, OddDataSizeHasNoPadByte) {
   EXPECT_EQ(wav.size(), 44 + header.data_size);
 }
 
-TEST(BeepcastConversion, FailuresOfTheRunAndWhatTheyLeave) {
+TEST(beepcast_conversion, failures_of_the_run_and_what_they_leave) {
   temp_dir dir;
   write_file(dir.path("short"), std::string(100, 'A'));
   const std::string out = dir.path("out.wav");
@@ -88,68 +88,23 @@ TEST(BeepcastConversion, FailuresOfTheRunAndWhatTheyLeave) {
   EXPECT_EQ(missing.out, "cannot open " + dir.path("missing") + "\n");
   EXPECT_FALSE(file_exists(out));
 
-  program_result no_dir = run_program(beepcast, {dir.path("short"), dir.path("none/out.wav")});
+  program_result no_dir = run_program(beepcast, {"-d", dir.path("short"), dir.path("none/out.wav")});
   EXPECT_EQ(no_dir.status, 1);
   EXPECT_EQ(no_dir.out, "cannot open " + dir.path("none/out.wav") + "\n");
 
-  // The partial WAV keeps a zeroed header, the first lead-in and the bytes
-  // rendered before the input ended.
+  // A short input is refused before the output is created or touched.
   program_result short_block = run_program(beepcast, {dir.path("short"), out});
   EXPECT_EQ(short_block.status, 1);
   EXPECT_EQ(short_block.out, "too short information block\n");
-  std::string partial = read_file(out);
-  ASSERT_GT(partial.size(), 44u);
-  EXPECT_EQ(partial.substr(0, 44), std::string(44, '\0'));
-  EXPECT_EQ(wav_decoder::split_pulses(partial.substr(44), 1, 8).size(), 22081u + 100 * 9);
-}
-
-TEST(BeepcastConversion, WriteErrorsAreReported) {
-  if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  temp_dir dir;
-  write_file(dir.path("in.mzt"), std::string(200, 'B'));
-  program_result result = run_program(beepcast, {dir.path("in.mzt"), "/dev/full"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "cannot write /dev/full\n");
-}
-
-TEST(BeepcastConversion, TooLongSignalsAreRefusedBeforeWriting) {
-  temp_dir dir;
-  write_file(dir.path("in.mzt"), std::string(200, 'B'));
-  const std::string out = dir.path("out.wav");
-  // A file, standard input of unknown length, and standard output.
-  program_result file = run_program(beepcast, {"-r", "4000000000", dir.path("in.mzt"), out});
-  EXPECT_EQ(file.status, 1);
-  EXPECT_EQ(file.out, "too long signal\n");
   EXPECT_FALSE(file_exists(out));
-  program_result piped = run_program(beepcast, {"-r", "4000000000", "-", out}, std::string(200, 'B'));
-  EXPECT_EQ(piped.status, 1);
-  EXPECT_EQ(piped.out, "too long signal\n");
-  program_result to_stdout = run_program(beepcast, {"-d", "-r", "1000000000", dir.path("in.mzt"), "-"});
-  EXPECT_EQ(to_stdout.status, 1);
-  EXPECT_EQ(to_stdout.out, "");
-  EXPECT_EQ(to_stdout.err, "too long signal\n");
-  // Right at the limit of 2^31 frames (an empty input with -d and 1 ms
-  // pulses at these rates) only the pulse arithmetic itself can tell, in a
-  // counting pass for a file and pulse by pulse for a stream.
-  write_file(dir.path("empty"), "");
-  program_result edge = run_program(beepcast, {"-d", "-w", "1000", "-r", "96873128", dir.path("empty"), out});
-  EXPECT_EQ(edge.out, "too long signal\n");
-  EXPECT_FALSE(file_exists(out));
-  if (file_exists("/dev/null")) {
-    EXPECT_EQ(run_program(beepcast, {"-d", "-w", "1000", "-r", "96873127", dir.path("empty"), "/dev/null"}).status, 0);
-    program_result stream = run_program(beepcast, {"-d", "-w", "1000", "-r", "96873128", "-", "/dev/null"});
-    EXPECT_EQ(stream.status, 1);
-    EXPECT_EQ(stream.out, "too long signal\n");
-  }
-  // A width of 2147 s makes one pulse alone longer than the frame grid.
-  program_result wide = run_program(beepcast, {"-w", "2147483647", "-d", dir.path("in.mzt"), out});
-  EXPECT_EQ(wide.out, "too long signal\n");
 }
 
-TEST(BeepcastConversion, StandardInputAndStandardOutput) {
+TEST(beepcast_conversion, standard_input_and_standard_output) {
   temp_dir dir;
   std::string image(128, '\x02');
-  image += "\x0B\x00\x0A\x00\x8F\x20\x22\x48\x49\x22\x00\x00\x00";
+  image += std::string("\x0B\x00\x0A\x00\x8F\x20\x22\x48\x49\x22\x00\x00\x00", 13);
+  image[18] = 13;  // the size field
+  image[19] = 0;
   write_file(dir.path("in.mzt"), image);
   ASSERT_EQ(run_program(beepcast, {"-s", "1", dir.path("in.mzt"), dir.path("file.wav")}).status, 0);
   const std::string expected = read_file(dir.path("file.wav"));

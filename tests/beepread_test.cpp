@@ -30,7 +30,12 @@ std::string converted(const std::string& listing, const std::string& title) {
 }
 
 std::string hello_image() { return converted(std::string(EXAMPLES_DIR) + "/hello.bas", "hello"); }
-std::string corpus_image() { return converted(std::string(CORPUS_DIR) + "/ABERTO.bas", "aberto"); }
+// A program of the shared corpus when the build names it, else a larger example.
+std::string corpus_image() {
+  const std::string corpus = CORPUS_DIR;
+  if (corpus.empty()) return converted(std::string(EXAMPLES_DIR) + "/countdown.bas", "aberto");
+  return converted(corpus + "/ABERTO.bas", "aberto");
+}
 
 // Renders `image` with `options` into `wav` in `dir`.
 void render(const temp_dir& dir, const std::string& image, std::vector<std::string> options,
