@@ -88,25 +88,23 @@ TEST(beepcast_conversion, failures_of_the_run_and_what_they_leave) {
   EXPECT_EQ(missing.out, "cannot open " + dir.path("missing") + "\n");
   EXPECT_FALSE(file_exists(out));
 
-  program_result no_dir = run_program(beepcast, {dir.path("short"), dir.path("none/out.wav")});
+  program_result no_dir = run_program(beepcast, {"-d", dir.path("short"), dir.path("none/out.wav")});
   EXPECT_EQ(no_dir.status, 1);
   EXPECT_EQ(no_dir.out, "cannot open " + dir.path("none/out.wav") + "\n");
 
-  // The partial WAV keeps a zeroed header, the first lead-in and the bytes
-  // rendered before the input ended.
+  // A short input is refused before the output is created or touched.
   program_result short_block = run_program(beepcast, {dir.path("short"), out});
   EXPECT_EQ(short_block.status, 1);
   EXPECT_EQ(short_block.out, "too short information block\n");
-  std::string partial = read_file(out);
-  ASSERT_GT(partial.size(), 44u);
-  EXPECT_EQ(partial.substr(0, 44), std::string(44, '\0'));
-  EXPECT_EQ(wav_decoder::split_pulses(partial.substr(44), 1, 8).size(), 22081u + 100 * 9);
+  EXPECT_FALSE(file_exists(out));
 }
 
 TEST(beepcast_conversion, standard_input_and_standard_output) {
   temp_dir dir;
   std::string image(128, '\x02');
-  image += "\x0B\x00\x0A\x00\x8F\x20\x22\x48\x49\x22\x00\x00\x00";
+  image += std::string("\x0B\x00\x0A\x00\x8F\x20\x22\x48\x49\x22\x00\x00\x00", 13);
+  image[18] = 13;  // the size field
+  image[19] = 0;
   write_file(dir.path("in.mzt"), image);
   ASSERT_EQ(run_program(beepcast, {"-s", "1", dir.path("in.mzt"), dir.path("file.wav")}).status, 0);
   const std::string expected = read_file(dir.path("file.wav"));
