@@ -25,9 +25,15 @@ namespace {
 
 constexpr int max_operands = 2;
 
+bool is_encoding_option(std::string_view arg) { return arg == "-w" || arg == "-e" || arg == "-s"; }
+
+// The converter's scan has set the encoding; the rest is ours, and what is
+// neither is passed over with a warning.
 void set_flag(std::string_view arg, options& result) {
-  if (arg == "--info") result.info = true;
-  diagnostics::take_warning_option(arg, result.warnings);
+  if (arg == "--info")
+    result.info = true;
+  else if (!is_encoding_option(arg) && !diagnostics::take_warning_option(arg, result.warnings))
+    result.option_warnings.add("unknown option '" + std::string(arg) + "' passed over");
 }
 
 }  // namespace

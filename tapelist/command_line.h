@@ -18,13 +18,14 @@ struct options {
   std::string codeset;  // the listing's encoding, a name iconv knows
   bool info = false;
   diagnostics::warning_mode warnings = diagnostics::warning_mode::report;
+  diagnostics::warning_list option_warnings;  // options passed over
   std::string image;
   std::string listing = "-";
 };
 
 // -w, -e and -s choose the encoding as for listpack (the last one decides);
 // --info, --strict and --no-warnings as their names say; --help and
-// --version end the scan; any other option is passed over. One or two
+// --version end the scan; any other option is passed over with a warning. One or two
 // operands must follow, or the request is `usage`. Throws
 // conversion_error {"cannot set locale\n"} when no encoding of an option
 // can be opened.

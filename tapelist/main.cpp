@@ -44,6 +44,8 @@ void write(const options& settings, const std::string& text) {
 }
 
 int run(const options& settings) {
+  if (!diagnostics::issue_warnings(stderr, "tapelist", settings.option_warnings, settings.warnings))
+    return 1;
   listpack::text_codec codec(settings.codeset);
   const std::string bytes = read_image_file(settings.image, settings.listing);
   const tape_contents contents = read_image(bytes);

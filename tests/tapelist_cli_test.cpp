@@ -45,6 +45,23 @@ TEST(tapelist_cli, command_line) {
   EXPECT_EQ(version.out, "tapelist " TAPETOOLS_VERSION "\n");
 }
 
+TEST(tapelist_cli, unknown_options_are_passed_over_with_a_warning) {
+  temp_dir dir;
+  write_file(dir.path("hello.mzt"), hello_image());
+  program_result warned =
+      run_program(TAPELIST_PATH, {"-w", "--rate=44100", "--replace-unknown", dir.path("hello.mzt")});
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.out, hello_listing);
+  EXPECT_EQ(warned.err,
+            "tapelist: warning: unknown option '--rate=44100' passed over\n"
+            "tapelist: warning: unknown option '--replace-unknown' passed over\n");
+  program_result strict =
+      run_program(TAPELIST_PATH, {"--strict", "-x", dir.path("hello.mzt"), dir.path("out.bas")});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.err, "tapelist: error: unknown option '-x' passed over\n");
+  EXPECT_FALSE(file_exists(dir.path("out.bas")));
+}
+
 TEST(tapelist_cli, lists_to_standard_output_or_a_file) {
   temp_dir dir;
   write_file(dir.path("hello.mzt"), hello_image());
