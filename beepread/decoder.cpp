@@ -34,6 +34,10 @@ quality quality_of(const found_file& f) {
   return q;
 }
 
+bool whole_and_good(const found_file& f, bool data_only) {
+  return f.data && f.data->good() && (data_only ? !f.information : f.information && f.information->good());
+}
+
 bool overlap(const found_file& a, const found_file& b) {
   return a.start_time <= b.end_time && b.start_time <= a.end_time;
 }
@@ -79,11 +83,14 @@ struct decoder::reading {
   }
 };
 
-decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data_only) : channels_(channels) {
+decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data_only, readings which)
+    : channels_(channels), data_only_(data_only) {
   for (unsigned c = 0; c < channels; ++c) {
     if (channel >= 0 && c != static_cast<unsigned>(channel)) continue;
-    for (double smoothing : {0.0, noise_smoothing_hz})
+    for (double smoothing : {0.0, noise_smoothing_hz}) {
+      if (which == readings::first && smoothing != 0) continue;
       readings_.push_back(std::make_unique<reading>(c, sampling_rate, smoothing, data_only));
+    }
   }
 }
 
@@ -99,10 +106,13 @@ void decoder::feed(const float* samples, std::size_t frames) {
 
 std::vector<decoded_file> decoder::finish() {
   std::vector<decoded_file> candidates;
+  bool every_lead_in_used = true;
   for (const auto& r : readings_) {
     const double end = static_cast<double>(r->edges.frame());
     r->rising.finish(end);
     r->falling.finish(end);
+    for (const tape_parser* p : {&r->rising, &r->falling})
+      every_lead_in_used = every_lead_in_used && p->lead_ins() <= p->files().size();
     for (const found_file& f : r->rising.files()) candidates.push_back({f, r->channel, false});
     for (const found_file& f : r->falling.files()) candidates.push_back({f, r->channel, true});
   }
@@ -117,6 +127,9 @@ std::vector<decoded_file> decoder::finish() {
                                    [&](const decoded_file& d) { return overlap(c.file, d.file); });
     if (!taken) chosen.push_back(std::move(c));
   }
+  settled_ = every_lead_in_used && !chosen.empty() && std::all_of(chosen.begin(), chosen.end(), [&](const decoded_file& d) {
+    return whole_and_good(d.file, data_only_);
+  });
   std::sort(chosen.begin(), chosen.end(),
             [](const decoded_file& a, const decoded_file& b) { return a.file.start_time < b.file.start_time; });
   return chosen;

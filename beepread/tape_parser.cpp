@@ -13,6 +13,7 @@ namespace beepread {
 namespace {
 
 constexpr unsigned lock_run = 64;          // steady pulses that make a lead-in
+constexpr unsigned lead_in_hint = 16;      // steady pulses that look like the start of one
 constexpr double run_tolerance = 0.2;      // of the running period while hunting
 constexpr double smallest_period = 2.0;    // frames: a pulse needs a high and a low frame
 constexpr double largest_period = 4000.0;  // frames: far below any lead-in's
@@ -138,6 +139,7 @@ void tape_parser::hunt(double period, double end) {
     run_period_ = period;
     run_start_ = end - period;
   }
+  if (run_ == lead_in_hint) ++lead_ins_;
   if (run_ < lock_run) return;
   short_ = run_period_;
   long_ = 2 * run_period_;

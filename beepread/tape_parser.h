@@ -5,6 +5,7 @@
 // well as the block checksum. Blocks pair up into the files found.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -45,6 +46,9 @@ class tape_parser {
   // The short pulse of the lead-in being read, in frames; 0 while hunting.
   double locked_period() const { return state_ == state::hunt ? 0 : short_; }
   const std::vector<found_file>& files() const { return files_; }
+  // How many runs of steady pulses looked like a lead-in while hunting,
+  // whether or not they grew long enough to lock on.
+  std::size_t lead_ins() const { return lead_ins_; }
 
  private:
   enum class state { hunt, lead_in, mark_long, mark_short, bytes };
@@ -102,6 +106,7 @@ class tape_parser {
 
   std::vector<found_file> files_;
   bool expect_data_ = false;
+  std::size_t lead_ins_ = 0;
 };
 
 }  // namespace beepread
