@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "error.h"
+#include "files.h"
 #include "options.h"
 #include "render.h"
 
@@ -11,7 +12,8 @@ int main(int argc, char** argv) {
   using namespace beepcast;
   command_line line;
   try {
-    line = scan_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> arguments = platform::arguments(argc, argv);
+    line = scan_command_line(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
   } catch (const error& e) {
     std::fputs(e.what(), stdout);
     return 1;

@@ -8,16 +8,14 @@
 // empty the tape image before a byte of it was rendered.
 #include "render.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
 #include <vector>
 
 #include "error.h"
+#include "files.h"
 #include "framing.h"
 #include "pulse.h"
 #include "signal_length.h"
@@ -34,32 +32,30 @@ constexpr const char* standard_stream_name = "-";
 constexpr std::size_t read_chunk_size = 65536;
 
 struct input_closer {
-  void operator()(std::FILE* stream) const {
-    if (stream != stdin) std::fclose(stream);
-  }
+  void operator()(std::FILE* stream) const { platform::close_input(stream); }
 };
 using input_stream = std::unique_ptr<std::FILE, input_closer>;
 
 // A directory opens for reading but yields no bytes: it is refused here,
 // before an output file is created or emptied.
 input_stream open_input(const std::string& name) {
-  std::FILE* stream = name == standard_stream_name ? stdin : std::fopen(name.c_str(), "rb");
-  if (!stream) throw error("cannot open " + name + "\n");
-  input_stream in(stream);
-  struct stat status;
-  if (::fstat(::fileno(stream), &status) == 0 && S_ISDIR(status.st_mode))
-    throw error("cannot read " + name + "\n");
-  return in;
+  std::FILE* stream = nullptr;
+  switch (platform::open_input(name, stream)) {
+    case platform::open_result::opened:
+      break;
+    case platform::open_result::cannot_open:
+      throw error("cannot open " + name + "\n");
+    case platform::open_result::cannot_read:
+      throw error("cannot read " + name + "\n");
+  }
+  return input_stream(stream);
 }
 
 // Whether `output_name` names the regular file that `input` reads, under
 // this or another name.
 bool is_input_file(std::FILE* input, const std::string& output_name) {
-  struct stat read_from;
-  struct stat write_to;
-  return ::fstat(::fileno(input), &read_from) == 0 && S_ISREG(read_from.st_mode) &&
-         ::stat(output_name.c_str(), &write_to) == 0 && read_from.st_dev == write_to.st_dev &&
-         read_from.st_ino == write_to.st_ino;
+  const std::optional<platform::file_identity> read_from = platform::identify(input);
+  return read_from && platform::names_file(output_name, *read_from);
 }
 
 std::uint32_t frame_bytes_of(const settings& s) {
@@ -68,17 +64,6 @@ std::uint32_t frame_bytes_of(const settings& s) {
 
 void check_length(std::uint64_t frames, const settings& s) {
   if (exceeds_signal_limits(frames, frame_bytes_of(s))) throw error("too long signal\n");
-}
-
-// The size of a named regular file; unknown for standard input and for
-// anything that is not a regular file.
-std::optional<std::uint64_t> known_size(const std::string& name) {
-  if (name == standard_stream_name) return std::nullopt;
-  std::error_code failed;
-  if (!std::filesystem::is_regular_file(name, failed)) return std::nullopt;
-  std::uintmax_t size = std::filesystem::file_size(name, failed);
-  if (failed) return std::nullopt;
-  return size;
 }
 
 // The data size the signal of `in` will have, found without writing it.
@@ -110,6 +95,7 @@ void render_to_standard_output(std::FILE* input, const std::string& input_name,
   memory_source counted(image.data(), image.size());
   std::uint32_t data_size = count_data_size(counted, s);
 
+  platform::set_binary_mode(stdout);
   file_sink out(stdout, standard_stream_name, false);
   put_wav_header(data_size, s, out);
   memory_source rendered(image.data(), image.size());
@@ -121,7 +107,7 @@ void render_to_standard_output(std::FILE* input, const std::string& input_name,
 void render_to_file(std::FILE* input, const std::string& input_name,
                     const std::string& output_name, const settings& s) {
   if (is_input_file(input, output_name)) throw error("cannot open " + output_name + "\n");
-  std::optional<std::uint64_t> size = known_size(input_name);
+  std::optional<std::uint64_t> size = platform::regular_file_size(input);
   frame_bounds bounds = signal_frame_bounds(s, size);
   check_length(bounds.least, s);
   if (size && exceeds_signal_limits(bounds.most, frame_bytes_of(s))) {

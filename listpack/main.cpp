@@ -2,10 +2,12 @@
 #include <clocale>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "character.h"
 #include "converter.h"
 #include "error.h"
+#include "files.h"
 #include "options.h"
 #include "output.h"
 #include "text_input.h"
@@ -21,10 +23,14 @@ int fail(const std::string& message) {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
-  // Only the character type comes from the environment, so that number
-  // conversions always read '.' as the decimal point.
+int main(int raw_argc, char* raw_argv[]) {
+  // The listing's default encoding is the environment's.
   std::setlocale(LC_CTYPE, "");
+  const std::vector<std::string> arguments = platform::arguments(raw_argc, raw_argv);
+  std::vector<const char*> argument_texts;
+  for (const std::string& argument : arguments) argument_texts.push_back(argument.c_str());
+  const int argc = static_cast<int>(argument_texts.size());
+  const char* const* argv = argument_texts.data();
   options settings;
   try {
     settings = parse_options(argc, argv);

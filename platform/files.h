@@ -6,11 +6,28 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
-// The device and inode of a regular file, to tell whether two names (or an
-// open stream and a name) are the same file.
+// The program's arguments, its name first: as given on POSIX systems, in
+// UTF-8 on Windows (taken from the wide-character command line, so that any
+// file name survives whatever the code page). The file calls below take
+// names in this form.
+std::vector<std::string> arguments(int argc, char** argv);
+
+// Opens the input operand for reading bytes: the named file, or standard
+// input (in binary mode) for "-". A directory is no input: it opens on some
+// systems, but yields no bytes.
+enum class open_result { opened, cannot_open, cannot_read };
+open_result open_input(const std::string& name, std::FILE*& stream);
+
+// Closes an input from open_input; standard input stays open.
+void close_input(std::FILE* stream);
+
+// The device and inode (on Windows the volume and file index) of a regular
+// file, to tell whether two names (or an open stream and a name) are the
+// same file.
 struct file_identity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
@@ -53,6 +70,7 @@ class output_file {
   bool commit();
 
  private:
+  bool open_named(const std::string& name);
   void discard();
 
   std::FILE* stream_ = nullptr;
