@@ -10,6 +10,7 @@
 
 int main(int argc, char** argv) {
   using namespace beepcast;
+  platform::use_binary_standard_streams();
   command_line line;
   try {
     const std::vector<std::string> arguments = platform::arguments(argc, argv);

@@ -26,6 +26,7 @@ int fail(const std::string& message) {
 int main(int raw_argc, char* raw_argv[]) {
   // The listing's default encoding is the environment's.
   std::setlocale(LC_CTYPE, "");
+  platform::use_binary_standard_streams();
   const std::vector<std::string> arguments = platform::arguments(raw_argc, raw_argv);
   std::vector<const char*> argument_texts;
   for (const std::string& argument : arguments) argument_texts.push_back(argument.c_str());

@@ -48,6 +48,10 @@ bool is_terminal(std::FILE* stream);
 // Makes a standard stream carry bytes unchanged (no line-end translation).
 void set_binary_mode(std::FILE* stream);
 
+// Sets standard input, output and error in binary mode, so that messages end
+// in a bare LF on every system and no byte of data is ever changed.
+void use_binary_standard_streams();
+
 // An output named on the command line. "-" is standard output; a device,
 // pipe or other special file is written directly; a regular file or a new
 // path is written as a temporary file beside it (the end of a chain of

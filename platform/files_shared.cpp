@@ -8,6 +8,10 @@ namespace {
 constexpr char standard_stream_name[] = "-";
 }
 
+void use_binary_standard_streams() {
+  for (std::FILE* stream : {stdin, stdout, stderr}) set_binary_mode(stream);
+}
+
 open_result open_input(const std::string& name, std::FILE*& stream) {
   if (name != standard_stream_name) return open_input_file(name, stream);
   set_binary_mode(stdin);
