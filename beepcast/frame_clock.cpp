@@ -1,6 +1,6 @@
 // Stepping the running time in double arithmetic without changing a result.
 //
-// A step rounds t + q (q = 1/rate in extended precision) first to 64 bits,
+// A step rounds t + q (q = 1/rate in soft_extended precision) first to 64 bits,
 // then to a double. Take t in a binade [top/2, top) of doubles, with u the
 // spacing of doubles there, and a sum t + q that stays below top by more
 // than u. Then t is a multiple of u, so the first rounding adds to t the
@@ -16,9 +16,13 @@
 // the full arithmetic.
 #include "frame_clock.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace beepcast {
+
+static_assert(FLT_EVAL_METHOD == 0,
+              "doubles must round at every operation (on 32-bit x86: -msse2 -mfpmath=sse)");
 
 namespace {
 
@@ -38,7 +42,7 @@ double spacing_below(double top) { return std::ldexp(top, -double_digits); }
 }  // namespace
 
 frame_clock::frame_clock(std::uint32_t rate, double start_time)
-    : period_(extended::from_uint32(1) / extended::from_uint32(rate)),
+    : period_(soft_extended::from_uint32(1) / soft_extended::from_uint32(rate)),
       time_(start_time),
       top_(binade_top(start_time)) {}
 
@@ -57,7 +61,7 @@ std::uint64_t frame_clock::advance_stepwise(double end) {
 
 void frame_clock::step() {
   const double before = time_;
-  time_ = (extended::from_double(before) + period_).to_double();
+  time_ = (soft_extended::from_double(before) + period_).to_double();
   if (!(time_ < top_)) {  // into the next binade: its increment is still to learn
     top_ = binade_top(time_);
     settled_ = false;

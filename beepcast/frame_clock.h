@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "extended.h"
+#include "soft_extended.h"
 
 namespace beepcast {
 
@@ -64,7 +64,7 @@ class frame_clock {
   std::uint64_t advance_stepwise(double end);
   std::uint64_t steady_steps(double target);
 
-  extended period_;  // 1 / rate
+  soft_extended period_;  // 1 / rate
   double time_;
   double top_;  // the power of two above the running time's binade (0 for 0)
   // Whether the running time is the result of a step that started and

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "pulse_model.h"
+
 namespace beepcast {
 namespace {
 
@@ -21,14 +23,14 @@ TEST(FrameClock, LongAdvancesReachTheTimesOfSingleSteps) {
       {11025, 4095.9, 0.031},
   };
   for (const row& r : rows) {
-    const extended period = extended::from_uint32(1) / extended::from_uint32(r.rate);
+    const reference::pulse_model model(r.rate);
     frame_clock clock(r.rate, r.start_time);
     double t = r.start_time;
     double end = r.start_time;
     for (int i = 0; i < 20; ++i) {
       end += r.span;
       std::uint64_t frames = 0;
-      for (; end > t; ++frames) t = (extended::from_double(t) + period).to_double();
+      for (; end > t; ++frames) t = model.step(t);
       ASSERT_EQ(clock.advance_to(end), frames) << r.rate << " Hz, advance " << i;
       ASSERT_EQ(clock.time(), t) << r.rate << " Hz, advance " << i;
     }

@@ -2,6 +2,7 @@
 #include "framing.h"
 
 #include <bit>
+#include <limits>
 
 #include "error.h"
 
@@ -9,63 +10,70 @@ namespace beepcast {
 
 namespace {
 
+// The size of a block that runs to the end of the input.
+constexpr std::uint64_t rest_of_input = std::numeric_limits<std::uint64_t>::max();
+
 // An unsigned 16-bit count of the 1 bits of a block's bytes.
 class block_checksum {
  public:
   void add(std::uint8_t byte) { sum_ = static_cast<std::uint16_t>(sum_ + std::popcount(byte)); }
   // High byte first, as the tape carries it.
-  std::uint32_t write(pulse_writer& pulses) const {
-    std::uint32_t bytes = write_byte(static_cast<std::uint8_t>(sum_ >> 8), pulses);
-    return bytes + write_byte(static_cast<std::uint8_t>(sum_ & 0xFF), pulses);
+  std::uint32_t write(const settings& s, pulse_writer& pulses) const {
+    std::uint32_t bytes = write_byte(static_cast<std::uint8_t>(sum_ >> 8), s, pulses);
+    return bytes + write_byte(static_cast<std::uint8_t>(sum_ & 0xFF), s, pulses);
   }
 
  private:
   std::uint16_t sum_ = 0;
 };
 
-}  // namespace
-
-std::uint32_t write_bit(int bit, pulse_writer& pulses) {
-  return pulses.write_pulse(pulses.width_of_bit(bit != 0));
+// A lead-in, `size` bytes of the input (all that is left of it for
+// rest_of_input), their checksum and one long pulse.
+std::uint32_t write_block(lead_in shape, byte_source& in, std::uint64_t size, const settings& s,
+                          pulse_writer& pulses) {
+  std::uint32_t bytes = write_lead_in(shape, s, pulses);
+  block_checksum checksum;
+  for (std::uint64_t i = 0; i < size; ++i) {
+    const int byte = in.get();
+    if (byte == end_of_input) {
+      if (size != rest_of_input) throw error("too short information block\n");
+      break;
+    }
+    bytes += write_byte(static_cast<std::uint8_t>(byte), s, pulses);
+    checksum.add(static_cast<std::uint8_t>(byte));
+  }
+  bytes += checksum.write(s, pulses);
+  return bytes + write_bit(1, s, pulses);
 }
 
-std::uint32_t write_byte(std::uint8_t value, pulse_writer& pulses) {
-  std::uint32_t bytes = write_bit(1, pulses);
-  for (unsigned mask = 0x80; mask != 0; mask >>= 1) bytes += write_bit(value & mask, pulses);
-  for (unsigned i = 0; i < pulses.signal_settings().stop_bits; ++i) bytes += write_bit(0, pulses);
+}  // namespace
+
+std::uint32_t write_bit(int bit, const settings& s, pulse_writer& pulses) {
+  // Data bits come in no order a processor could foresee: no branch on them.
+  const double widths[2] = {s.short_pulse_width, s.long_pulse_width()};
+  return pulses.write_pulse(widths[bit != 0]);
+}
+
+std::uint32_t write_byte(std::uint8_t value, const settings& s, pulse_writer& pulses) {
+  std::uint32_t bytes = write_bit(1, s, pulses);
+  for (unsigned mask = 0x80; mask != 0; mask >>= 1) bytes += write_bit(value & mask, s, pulses);
+  for (unsigned i = 0; i < s.stop_bits; ++i) bytes += write_bit(0, s, pulses);
   return bytes;
 }
 
-std::uint32_t write_lead_in(lead_in shape, pulse_writer& pulses) {
+std::uint32_t write_lead_in(lead_in shape, const settings& s, pulse_writer& pulses) {
   std::uint32_t bytes = 0;
-  for (std::uint32_t i = 0; i < shape.gap; ++i) bytes += write_bit(0, pulses);
-  for (std::uint32_t i = 0; i < shape.tape_mark; ++i) bytes += write_bit(1, pulses);
-  for (std::uint32_t i = 0; i < shape.tape_mark; ++i) bytes += write_bit(0, pulses);
-  return bytes + write_bit(1, pulses);
+  for (std::uint32_t i = 0; i < shape.gap; ++i) bytes += write_bit(0, s, pulses);
+  for (std::uint32_t i = 0; i < shape.tape_mark; ++i) bytes += write_bit(1, s, pulses);
+  for (std::uint32_t i = 0; i < shape.tape_mark; ++i) bytes += write_bit(0, s, pulses);
+  return bytes + write_bit(1, s, pulses);
 }
 
-std::uint32_t render_signal(byte_source& in, pulse_writer& pulses) {
+std::uint32_t render_signal(byte_source& in, const settings& s, pulse_writer& pulses) {
   std::uint32_t data_size = 0;
-  if (pulses.signal_settings().with_information_block) {
-    data_size += write_lead_in(first_lead_in, pulses);
-    block_checksum checksum;
-    for (std::uint32_t i = 0; i < information_block_size; ++i) {
-      int byte = in.get();
-      if (byte == end_of_input) throw error("too short information block\n");
-      data_size += write_byte(static_cast<std::uint8_t>(byte), pulses);
-      checksum.add(static_cast<std::uint8_t>(byte));
-    }
-    data_size += checksum.write(pulses);
-    data_size += write_bit(1, pulses);
-  }
-  data_size += write_lead_in(second_lead_in, pulses);
-  block_checksum checksum;
-  for (int byte; (byte = in.get()) != end_of_input;) {
-    data_size += write_byte(static_cast<std::uint8_t>(byte), pulses);
-    checksum.add(static_cast<std::uint8_t>(byte));
-  }
-  data_size += checksum.write(pulses);
-  return data_size + write_bit(1, pulses);
+  if (s.with_information_block)
+    data_size += write_block(first_lead_in, in, information_block_size, s, pulses);
+  return data_size + write_block(second_lead_in, in, rest_of_input, s, pulses);
 }
 
 }  // namespace beepcast

@@ -21,7 +21,7 @@ signal render(const std::string& input, const settings& s = settings{}) {
   write_placeholder(out);
   pulse_writer pulses(s, out);
   signal result;
-  result.data_size = render_signal(in, pulses);
+  result.data_size = render_signal(in, s, pulses);
   write_wav_header(result.data_size, s, out);
   result.wav = out.bytes();
   result.samples = result.wav.substr(wav_header_size);
@@ -39,7 +39,7 @@ template <typename Render>
 std::string pulse_shapes(Render render_call, const settings& s = settings{}) {
   memory_sink out;
   pulse_writer pulses(s, out);
-  render_call(pulses);
+  render_call(pulses, s);
   std::string shapes;
   for (const wav_decoder::pulse& p : wav_decoder::split_pulses(out.bytes(), 1, 8))
     shapes += p.frames() > 18 ? 'L' : 'S';
@@ -48,16 +48,16 @@ std::string pulse_shapes(Render render_call, const settings& s = settings{}) {
 
 TEST(WriteByte, SendsAStartPulseTheBitsHighestFirstAndTheStopPulses) {
   std::uint32_t bytes = 0;
-  EXPECT_EQ(pulse_shapes([&](pulse_writer& p) { bytes = write_byte(0xA5, p); }), "LLSLSSLSL");
+  EXPECT_EQ(pulse_shapes([&](pulse_writer& p, const settings& s) { bytes = write_byte(0xA5, s, p); }), "LLSLSSLSL");
   EXPECT_NEAR(bytes, 5 * 24 + 4 * 12, 2);  // nominally 168 frames, 7 ms, at the defaults
   settings two_stops;
   two_stops.stop_bits = 2;
-  EXPECT_EQ(pulse_shapes([](pulse_writer& p) { write_byte(0xA5, p); }, two_stops), "LLSLSSLSLSS");
-  EXPECT_EQ(pulse_shapes([](pulse_writer& p) { write_bit(2, p); }), "L");  // any nonzero is a 1
+  EXPECT_EQ(pulse_shapes([](pulse_writer& p, const settings& s) { write_byte(0xA5, s, p); }, two_stops), "LLSLSSLSLSS");
+  EXPECT_EQ(pulse_shapes([](pulse_writer& p, const settings& s) { write_bit(2, s, p); }), "L");  // any nonzero is a 1
 }
 
 TEST(WriteLeadIn, IsAGapATapeMarkAndOneLongPulse) {
-  EXPECT_EQ(pulse_shapes([](pulse_writer& p) { write_lead_in({3, 2}, p); }), "SSSLLSSL");
+  EXPECT_EQ(pulse_shapes([](pulse_writer& p, const settings& s) { write_lead_in({3, 2}, s, p); }), "SSSLLSSL");
 }
 
 TEST(RenderSignal, EmptyInputWithoutInformationBlock) {
@@ -148,10 +148,10 @@ TEST(RenderSignal, StopsRightWhereTheSignalWouldOutgrowTheFrameGridOrTheDataSize
     counting_sink out;
     pulse_writer pulses(s, out);
     try {
-      std::uint32_t data_size = render_signal(in, pulses);
+      std::uint32_t data_size = render_signal(in, s, pulses);
       EXPECT_TRUE(r.fits) << r.rate;
       EXPECT_EQ(data_size, out.count());
-      EXPECT_EQ(data_size, pulses.frames_written() * pulses.frame_bytes());
+      EXPECT_EQ(data_size, pulses.frames_written() * s.frame_bytes());
     } catch (const error& e) {
       EXPECT_FALSE(r.fits) << r.rate;
       EXPECT_STREQ(e.what(), "too long signal\n");
@@ -164,9 +164,10 @@ TEST(RenderSignal, StopsRightWhereTheSignalWouldOutgrowTheFrameGridOrTheDataSize
 TEST(RenderSignal, InputEndingInsideTheInformationBlockFails) {
   memory_source in(reinterpret_cast<const std::uint8_t*>("abc"), 3);
   memory_sink out;
-  pulse_writer pulses(settings{}, out);
+  const settings s;
+  pulse_writer pulses(s, out);
   try {
-    render_signal(in, pulses);
+    render_signal(in, s, pulses);
     FAIL() << "no error";
   } catch (const error& e) {
     EXPECT_STREQ(e.what(), "too short information block\n");

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "error.h"
-#include "extended.h"
+#include "soft_extended.h"
 
 namespace beepcast {
 
@@ -79,7 +79,7 @@ std::int64_t parse_decimal(std::string_view text) {
 }
 
 double microseconds_to_width(std::int32_t microseconds) {
-  return (extended::from_int32(microseconds) * extended::from_double(seconds_per_microsecond))
+  return (soft_extended::from_int32(microseconds) * soft_extended::from_double(seconds_per_microsecond))
       .to_double();
 }
 
@@ -113,8 +113,8 @@ command_line scan_command_line(const std::vector<std::string>& args) {
 }
 
 std::string usage_text(const settings& current) {
-  double width_us = (extended::from_double(current.short_pulse_width) *
-                     extended::from_double(microseconds_per_second))
+  double width_us = (soft_extended::from_double(current.short_pulse_width) *
+                     soft_extended::from_double(microseconds_per_second))
                         .to_double();
   char last_line[160];
   std::snprintf(last_line, sizeof last_line, "default: -r %d -q %d -c %d -w %3.0f -s %d\n",

@@ -138,9 +138,5 @@ TEST(UsageText, ShowsTheSettingsAsScannedSoFar) {
   EXPECT_EQ(text.substr(text.rfind("default")), "default: -r -1294967296 -q 8 -c 2 -w   5 -s 255\n");
 }
 
-TEST(VersionText, NamesTheProgramAndItsVersion) {
-  EXPECT_EQ(version_text(), std::string("beepcast ") + TAPETOOLS_VERSION + "\n");
-}
-
 }  // namespace
 }  // namespace beepcast

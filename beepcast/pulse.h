@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "extended.h"
 #include "frame_clock.h"
+#include "sample_buffer.h"
 #include "sample_grid.h"
 #include "settings.h"
 #include "sink.h"
+#include "soft_extended.h"
 
 namespace beepcast {
 
@@ -24,18 +24,11 @@ class pulse_writer {
   // single write and returns the number of bytes written. Throws error
   // "too long signal\n" before the signal reaches 2^31 frames or the data
   // size passes its limit, and "cannot allocate memory\n" when the pulse
-  // buffer cannot be had.
+  // samples cannot be had.
   std::uint32_t write_pulse(double half_width);
 
-  const settings& signal_settings() const { return settings_; }
-  double short_width() const { return settings_.short_pulse_width; }
-  double long_width() const { return widths_of_bits_[1]; }
-  // The half-width of the pulse of a 0 bit or of a 1 bit; picked without a
-  // branch, as data bits come in no order a processor could foresee.
-  double width_of_bit(bool one) const { return widths_of_bits_[one]; }
   double running_time() const { return clock_.time(); }
   std::uint64_t frames_written() const { return frames_; }
-  std::uint32_t frame_bytes() const { return frame_bytes_; }
 
  private:
   // A half-width with what each of its pulses needs: twice the width, the
@@ -49,6 +42,9 @@ class pulse_writer {
     std::uint64_t low_frames = 0;
   };
 
+  // Refuses a pulse that starts at grid index `index` or makes the signal
+  // `frames` frames long, where either is too long.
+  void check_length(std::uint64_t index, std::uint64_t frames) const;
   // Takes the pulse starting at frame `index` with the frames of the last
   // pulse of its width, where a rough start is enough to tell that it has
   // them; returns whether it did.
@@ -58,20 +54,12 @@ class pulse_writer {
   // The entry of `half_width`, made on its first use.
   width_entry& width_for(double half_width);
   width_entry make_width_entry(double half_width) const;
-  void reserve_frames(std::uint64_t frames) {
-    if (frames > capacity_) grow_buffer(frames);
-  }
-  void grow_buffer(std::uint64_t frames);
 
-  settings settings_;
   byte_sink& out_;
-  extended rate_;
-  double widths_of_bits_[2];  // short, long
   std::uint32_t frame_bytes_;
-  // The pulse buffer, kept between pulses: `capacity_` high frames followed
-  // by as many low frames, so every pulse is one contiguous slice of it.
-  std::vector<std::uint8_t> frames_buffer_;
-  std::uint64_t capacity_ = 0;
+  double long_width_;
+  soft_extended rate_;
+  sample_buffer samples_;
   sample_grid grid_;
   frame_clock clock_;
   std::uint64_t frames_ = 0;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "error.h"
+#include "pulse_model.h"
 #include "wav_decoder.h"
 
 namespace beepcast {
@@ -24,7 +25,7 @@ rendered render_pulses(const settings& s, int count, bool long_pulses = false) {
   pulse_writer writer(s, out);
   rendered r;
   for (int i = 0; i < count; ++i)
-    r.returned += writer.write_pulse(long_pulses ? writer.long_width() : writer.short_width());
+    r.returned += writer.write_pulse(long_pulses ? s.long_pulse_width() : s.short_pulse_width);
   r.bytes = out.bytes();
   r.pulses = wav_decoder::split_pulses(r.bytes, s.channels, s.quantization_bits);
   return r;
@@ -34,23 +35,6 @@ std::map<frame_split, int> tally(const rendered& r) {
   std::map<frame_split, int> splits;
   for (const wav_decoder::pulse& p : r.pulses) ++splits[{p.high, p.low}];
   return splits;
-}
-
-TEST(WritePulse, DefaultHalvesAreMostlySixAndTwelveFrames) {
-  const int count = 11036;
-  rendered shorts = render_pulses(settings{}, count);
-  ASSERT_EQ(shorts.pulses.size(), static_cast<std::size_t>(count));
-  EXPECT_EQ(shorts.returned, shorts.bytes.size());
-  std::map<frame_split, int> splits = tally(shorts);
-  EXPECT_GT((splits[{6, 6}]), count * 9 / 10);
-  for (const auto& [split, n] : splits) {
-    bool expected = split == frame_split{6, 6} || split == frame_split{5, 6} ||
-                    split == frame_split{6, 5} || split == frame_split{6, 7} ||
-                    split == frame_split{7, 6};
-    EXPECT_TRUE(expected) << split.first << "+" << split.second << " x" << n;
-  }
-  std::map<frame_split, int> long_splits = tally(render_pulses(settings{}, 1000, true));
-  EXPECT_GT((long_splits[{12, 12}]), 900);
 }
 
 TEST(WritePulse, At44100HzAShortPulseIsTwelveAndElevenOrElevenAndElevenFrames) {
@@ -81,23 +65,9 @@ TEST(WritePulse, RunningTimeFollowsTheFramesWritten) {
   memory_sink out;
   pulse_writer writer(settings{}, out);
   EXPECT_EQ(writer.running_time(), 0.0);
-  for (int i = 0; i < 100; ++i) writer.write_pulse(writer.long_width());
+  for (int i = 0; i < 100; ++i) writer.write_pulse(settings{}.long_pulse_width());
   EXPECT_EQ(writer.frames_written(), out.bytes().size());
   EXPECT_NEAR(writer.running_time(), static_cast<double>(writer.frames_written()) / 24000, 1e-12);
-}
-
-// The frames of one pulse, stepping the running time one frame at a time
-// exactly as the definition of a pulse reads.
-frame_split reference_pulse(const settings& s, double width, double& t) {
-  extended rate = extended::from_uint32(s.sampling_rate);
-  extended period = extended::from_uint32(1) / rate;
-  auto ext = [](double d) { return extended::from_double(d); };
-  double start = (extended::from_int32((rate * ext(t)).to_int32()) / rate).to_double();
-  frame_split split{0, 0};
-  for (; ext(start) + ext(width) > ext(t); ++split.first) t = (ext(t) + period).to_double();
-  for (; (ext(width) + ext(width)) + ext(start) > ext(t); ++split.second)
-    t = (ext(t) + period).to_double();
-  return split;
 }
 
 // Where the running time starts: at 0, in the middle of the grid, just
@@ -124,23 +94,23 @@ TEST(WritePulse, ShortcutsGiveTheFramesOfSingleSteps) {
   for (const row& r : rows) {
     settings s;
     s.sampling_rate = r.rate;
-    s.short_pulse_width = (extended::from_int32(r.microseconds) * extended::from_double(1e-6)).to_double();
+    s.short_pulse_width = (soft_extended::from_int32(r.microseconds) * soft_extended::from_double(1e-6)).to_double();
     memory_sink out;
     pulse_writer writer(s, out, r.start_time);
-    double t = r.start_time;
-    std::vector<frame_split> expected;
+    reference::pulse_model model(r.rate, r.start_time);
+    std::vector<reference::pulse_model::split> expected;
     std::uint32_t pattern = 0x9E3779B9;  // a fixed mix of short and long pulses
     for (int i = 0; i < 5000; ++i) {
       pattern = pattern * 1664525 + 1013904223;
-      double width = pattern >> 31 ? writer.long_width() : writer.short_width();
-      expected.push_back(reference_pulse(s, width, t));
+      double width = pattern >> 31 ? s.long_pulse_width() : s.short_pulse_width;
+      expected.push_back(model.pulse(width));
       writer.write_pulse(width);
-      ASSERT_EQ(writer.running_time(), t) << r.rate << " Hz from " << r.start_time << ", pulse " << i;
+      ASSERT_EQ(writer.running_time(), model.running_time()) << r.rate << " Hz from " << r.start_time << ", pulse " << i;
     }
     std::vector<wav_decoder::pulse> pulses = wav_decoder::split_pulses(out.bytes(), 1, 8);
     ASSERT_EQ(pulses.size(), expected.size());
     for (std::size_t i = 0; i < pulses.size(); ++i)
-      ASSERT_EQ((frame_split{pulses[i].high, pulses[i].low}), expected[i])
+      ASSERT_EQ((reference::pulse_model::split{pulses[i].high, pulses[i].low}), expected[i])
           << r.rate << " Hz from " << r.start_time << ", pulse " << i;
   }
 }

@@ -58,19 +58,15 @@ bool is_input_file(std::FILE* input, const std::string& output_name) {
   return read_from && platform::names_file(output_name, *read_from);
 }
 
-std::uint32_t frame_bytes_of(const settings& s) {
-  return std::uint32_t{s.channels} * s.quantization_bits / 8;
-}
-
 void check_length(std::uint64_t frames, const settings& s) {
-  if (exceeds_signal_limits(frames, frame_bytes_of(s))) throw error("too long signal\n");
+  if (exceeds_signal_limits(frames, s.frame_bytes())) throw error("too long signal\n");
 }
 
 // The data size the signal of `in` will have, found without writing it.
 std::uint32_t count_data_size(byte_source& in, const settings& s) {
   counting_sink nowhere;
   pulse_writer pulses(s, nowhere);
-  return render_signal(in, pulses);
+  return render_signal(in, s, pulses);
 }
 
 // The whole input, read until it ends or until it alone makes the signal
@@ -100,7 +96,7 @@ void render_to_standard_output(std::FILE* input, const std::string& input_name,
   put_wav_header(data_size, s, out);
   memory_source rendered(image.data(), image.size());
   pulse_writer pulses(s, out);
-  render_signal(rendered, pulses);
+  render_signal(rendered, s, pulses);
   out.close();
 }
 
@@ -110,21 +106,21 @@ void render_to_file(std::FILE* input, const std::string& input_name,
   std::optional<std::uint64_t> size = platform::regular_file_size(input);
   frame_bounds bounds = signal_frame_bounds(s, size);
   check_length(bounds.least, s);
-  if (size && exceeds_signal_limits(bounds.most, frame_bytes_of(s))) {
+  if (size && exceeds_signal_limits(bounds.most, s.frame_bytes())) {
     // Close to the limits only the pulse arithmetic itself can tell.
     file_source counted(input, input_name);
     count_data_size(counted, s);
     if (std::fseek(input, 0, SEEK_SET) != 0) throw error("cannot open " + input_name + "\n");
   }
 
-  std::FILE* stream = std::fopen(output_name.c_str(), "wb");
+  std::FILE* stream = platform::open_to_write(output_name);
   if (!stream) throw error("cannot open " + output_name + "\n");
   std::setvbuf(stream, nullptr, _IONBF, 0);  // the sink buffers
   file_sink out(stream, output_name, true);
   write_placeholder(out);
   file_source rendered(input, input_name);
   pulse_writer pulses(s, out);
-  std::uint32_t data_size = render_signal(rendered, pulses);
+  std::uint32_t data_size = render_signal(rendered, s, pulses);
   write_wav_header(data_size, s, out);
   out.close();
 }

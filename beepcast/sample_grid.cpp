@@ -2,7 +2,7 @@
 //
 // A double is m x 2^k with a 53-bit m; the extended format keeps 64 bits,
 // so between two neighbouring doubles of one binade it has 2^11 - 1 values,
-// and a double is always even at extended precision (its last 11 bits are
+// and a double is always even at soft_extended precision (its last 11 bits are
 // 0), which decides every tie toward it.
 //
 // index_of: the double product p and the extended product e are the exact
@@ -33,11 +33,11 @@
 #include <bit>
 #include <limits>
 
+#include "uint128.h"
+
 namespace beepcast {
 
 namespace {
-
-__extension__ typedef unsigned __int128 wide;
 
 constexpr int fraction_bits = 52;
 constexpr std::uint64_t fraction_mask = (std::uint64_t{1} << fraction_bits) - 1;
@@ -65,14 +65,14 @@ double pack(std::uint64_t significand, int exponent) {
 
 // Bits 64 and up of value rounded off, to nearest, ties to even; returns
 // the number of bits dropped.
-int round_to_64_bits(wide& value) {
-  auto high = static_cast<std::uint64_t>(value >> 64);
-  if (high == 0) return 0;
-  int dropped = 64 - std::countl_zero(high);
-  wide rest = value & ((wide{1} << dropped) - 1);
-  wide half = wide{1} << (dropped - 1);
-  value >>= dropped;
-  if (rest > half || (rest == half && (value & 1) != 0)) ++value;
+int round_to_64_bits(uint128& value) {
+  if (value.high == 0) return 0;
+  const int dropped = 64 - std::countl_zero(value.high);
+  const uint128 one = uint128::from(1);
+  const uint128 rest = value & ((one << dropped) - one);
+  const uint128 half = one << (dropped - 1);
+  value = value >> dropped;
+  if (rest > half || (rest == half && (value.low & 1) != 0)) value = value + one;
   return dropped;
 }
 
@@ -83,12 +83,12 @@ std::uint64_t sample_grid::index_in_full(double t) const {
   if (!(t >= std::numeric_limits<double>::min())) return 0;  // 0, or so small the product is too
   if (t > std::numeric_limits<double>::max()) return saturated;
   unpacked time = unpack(t);
-  wide product = wide{time.significand} * rate_;
+  uint128 product = multiply(time.significand, rate_);
   int exponent = time.exponent + round_to_64_bits(product);
   if (exponent >= 0) return saturated;  // 2^52 or more
   if (exponent <= -128) return 0;
-  wide whole = product >> -exponent;
-  return whole > saturated ? saturated : static_cast<std::uint64_t>(whole);
+  const uint128 whole = product >> -exponent;
+  return whole.high != 0 ? saturated : whole.low;
 }
 
 double sample_grid::time_of(std::uint32_t n) const {
@@ -111,7 +111,7 @@ double sample_grid::time_of(std::uint32_t n) const {
 }
 
 double sample_grid::time_in_full(std::uint32_t n) const {
-  return (extended::from_uint32(n) / extended::from_uint32(rate_)).to_double();
+  return (soft_extended::from_uint32(n) / soft_extended::from_uint32(rate_)).to_double();
 }
 
 }  // namespace beepcast

@@ -9,7 +9,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "extended.h"
+#include "soft_extended.h"
 
 namespace beepcast {
 

@@ -7,23 +7,19 @@
 #include <limits>
 #include <vector>
 
+#include "pulse_model.h"
+
 namespace beepcast {
 namespace {
 
-extended ext(double d) { return extended::from_double(d); }
+soft_extended ext(double d) { return soft_extended::from_double(d); }
 
-std::uint64_t index_in_full(std::uint32_t rate, double t) {
-  extended product = extended::from_uint32(rate) * ext(t);
-  if (!(product < extended::from_uint32(0x80000000u))) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(product.to_int32());
-}
+std::uint64_t index_in_full(std::uint32_t rate, double t) { return reference::pulse_model(rate).index_of(t); }
 
-double time_in_full(std::uint32_t rate, std::uint32_t n) {
-  return (extended::from_uint32(n) / extended::from_uint32(rate)).to_double();
-}
+double time_in_full(std::uint32_t rate, std::uint32_t n) { return reference::pulse_model(rate).time_of(n); }
 
 double end_in_full(double start, double span) {
-  extended end = ext(start) + ext(span);
+  soft_extended end = ext(start) + ext(span);
   double nearest = end.to_double();
   return ext(nearest) < end ? std::nextafter(nearest, INFINITY) : nearest;
 }

@@ -18,6 +18,11 @@ struct settings {
   double short_pulse_width = default_short_pulse_width;        // one half, seconds
   std::uint8_t stop_bits = default_stop_bits;                  // short pulses after each byte
   bool with_information_block = true;                          // off with -d
+
+  std::uint32_t frame_bytes() const { return std::uint32_t{channels} * quantization_bits / 8; }
+  // The half of a long pulse: twice the short one, which a double holds
+  // exactly, as the 64-bit sum would.
+  double long_pulse_width() const { return 2 * short_pulse_width; }
 };
 
 }  // namespace beepcast

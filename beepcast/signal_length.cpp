@@ -1,7 +1,7 @@
 // Frame-count bounds of a signal, in saturating integer arithmetic.
 #include "signal_length.h"
 
-#include "extended.h"
+#include "soft_extended.h"
 #include "framing.h"
 #include "signal_limits.h"
 
@@ -27,11 +27,11 @@ struct pulse_bounds {
 };
 
 pulse_bounds frames_of_pulse(const settings& s, double half_width) {
-  extended nominal = extended::from_uint32(s.sampling_rate) * extended::from_double(half_width) *
-                     extended::from_uint32(2);
-  if (!(nominal < extended::from_uint32(static_cast<std::uint32_t>(frame_limit))))
+  soft_extended nominal = soft_extended::from_uint32(s.sampling_rate) * soft_extended::from_double(half_width) *
+                     soft_extended::from_uint32(2);
+  if (!(nominal < soft_extended::from_uint32(static_cast<std::uint32_t>(frame_limit))))
     return {frame_limit, unbounded_frames};
-  std::uint64_t frames = nominal > extended::from_uint32(0) ? nominal.to_int32() : 0;
+  std::uint64_t frames = nominal > soft_extended::from_uint32(0) ? nominal.to_int32() : 0;
   return {frames > pulse_slack ? frames - pulse_slack : 0, frames + pulse_slack};
 }
 
@@ -74,9 +74,7 @@ frame_bounds signal_frame_bounds(const settings& s, std::optional<std::uint64_t>
                     saturating_add(fixed.long_pulses, saturating_add(tape_bytes, bits))};
 
   pulse_bounds short_pulse = frames_of_pulse(s, s.short_pulse_width);
-  pulse_bounds long_pulse = frames_of_pulse(
-      s, (extended::from_double(s.short_pulse_width) + extended::from_double(s.short_pulse_width))
-             .to_double());
+  pulse_bounds long_pulse = frames_of_pulse(s, s.long_pulse_width());
   return {frames_of(fewest, short_pulse, long_pulse, false),
           input_size ? frames_of(most, short_pulse, long_pulse, true) : unbounded_frames};
 }

@@ -21,7 +21,7 @@ std::uint64_t frames_of(const std::string& input, const settings& s) {
   memory_source in(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
   counting_sink out;
   pulse_writer pulses(s, out);
-  render_signal(in, pulses);
+  render_signal(in, s, pulses);
   return pulses.frames_written();
 }
 

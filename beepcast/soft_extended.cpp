@@ -10,13 +10,10 @@ namespace beepcast {
 
 // The value bits * 2^(exponent - 127), bits non-zero (a low bit may stand
 // for any non-zero remainder below it), rounded to 64 significant bits.
-soft_extended soft_extended::round_to_64_bits(bool negative, std::int32_t exponent, wide bits) {
-  auto high = static_cast<std::uint64_t>(bits >> 64);
-  int shift = high != 0 ? std::countl_zero(high)
-                        : 64 + std::countl_zero(static_cast<std::uint64_t>(bits));
-  bits <<= shift;
-  return rounded(negative, exponent - shift, static_cast<std::uint64_t>(bits >> 64),
-                 static_cast<std::uint64_t>(bits));
+soft_extended soft_extended::round_to_64_bits(bool negative, std::int32_t exponent, uint128 bits) {
+  const int shift = bits.countl_zero();
+  bits = bits << shift;
+  return rounded(negative, exponent - shift, bits.high, bits.low);
 }
 
 // Any sum; the inline path leaves it those with equal exponents, with
@@ -35,12 +32,13 @@ soft_extended soft_extended::add(soft_extended a, soft_extended b) {
   // Below a quarter of a's last unit, b cannot move the rounded result,
   // not even down across a power of two, where the units halve.
   if (distance > 65) return a;
-  wide larger = wide{a.significand_} << headroom;
-  wide full = wide{b.significand_} << headroom;
-  wide smaller = full >> distance;
-  if ((smaller << distance) != full) smaller |= 1;  // lost bits live on as a sticky bit
-  wide bits = a.negative_ == b.negative_ ? larger + smaller : larger - smaller;
-  if (bits == 0) return zero(false);  // x + (-x) is +0 when rounding to nearest
+  const uint128 larger = uint128::from(a.significand_) << headroom;
+  const uint128 full = uint128::from(b.significand_) << headroom;
+  uint128 smaller = full >> static_cast<int>(distance);
+  if ((smaller << static_cast<int>(distance)) != full)
+    smaller = smaller | uint128::from(1);  // lost bits live on as a sticky bit
+  const uint128 bits = a.negative_ == b.negative_ ? larger + smaller : larger - smaller;
+  if (bits == uint128{}) return zero(false);  // x + (-x) is +0 when rounding to nearest
   return round_to_64_bits(a.negative_, a.exponent_ + (127 - 63 - headroom), bits);
 }
 
@@ -52,7 +50,6 @@ soft_extended soft_extended::multiply_special(soft_extended a, soft_extended b) 
 }
 
 soft_extended operator/(soft_extended a, soft_extended b) {
-  using wide = soft_extended::wide;
   bool negative = a.negative_ != b.negative_;
   if (a.exponent_ == soft_extended::infinity_exponent || b.is_zero())
     return soft_extended::infinity(negative);  // x / 0 is an infinity of the quotient's sign
@@ -63,10 +60,9 @@ soft_extended operator/(soft_extended a, soft_extended b) {
   // of two 64-bit significands is never exactly halfway between two
   // 64-bit values, so there is no tie to break.
   bool dividend_smaller = a.significand_ < b.significand_;
-  wide dividend = wide{a.significand_} << (dividend_smaller ? 64 : 63);
+  const uint128 dividend = uint128::from(a.significand_) << (dividend_smaller ? 64 : 63);
   std::int32_t exponent = a.exponent_ - b.exponent_ - (dividend_smaller ? 1 : 0);
-  auto quotient = static_cast<std::uint64_t>(dividend / b.significand_);
-  auto remainder = static_cast<std::uint64_t>(dividend - wide{quotient} * b.significand_);
+  const auto [quotient, remainder] = divide(dividend, b.significand_);
   // Only above or below half matters: stand in for the remainder with a
   // fraction on the same side.
   std::uint64_t rest = remainder > b.significand_ - remainder ? ~std::uint64_t{0} : 0;

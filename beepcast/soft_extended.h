@@ -1,5 +1,6 @@
-// Software arithmetic with a 64-bit significand (the x87 extended format's
-// precision and rounding), for machines whose long double is another format.
+// Arithmetic with a 64-bit significand (the x87 extended format's precision
+// and rounding), written out in integers so that every machine works out
+// every pulse length alike: the precision in which the signal is defined.
 //
 // Every operation is exact and then rounded once to 64 significant bits,
 // to nearest with ties to even, as x87 arithmetic does at that precision.
@@ -22,6 +23,8 @@
 #include <limits>
 #include <utility>
 
+#include "uint128.h"
+
 namespace beepcast {
 
 class soft_extended {
@@ -43,8 +46,6 @@ class soft_extended {
   std::int32_t to_int32() const;
 
  private:
-  __extension__ typedef unsigned __int128 wide;
-
   static constexpr std::int32_t max_exponent = 1 << 24;
   static constexpr std::int32_t min_exponent = -max_exponent;
   // Zeros and infinities sit below and above every finite exponent, so that
@@ -70,7 +71,7 @@ class soft_extended {
 
   static soft_extended rounded(bool negative, std::int32_t exponent, std::uint64_t significand,
                                std::uint64_t rest);
-  static soft_extended round_to_64_bits(bool negative, std::int32_t exponent, wide bits);
+  static soft_extended round_to_64_bits(bool negative, std::int32_t exponent, uint128 bits);
   static soft_extended add_near(soft_extended larger, soft_extended smaller, std::uint32_t distance);
   static soft_extended subtract_near(soft_extended larger, soft_extended smaller,
                                      std::uint32_t distance);
@@ -181,13 +182,12 @@ inline soft_extended operator+(soft_extended a, soft_extended b) {
 }
 
 inline soft_extended operator*(soft_extended a, soft_extended b) {
-  using wide = soft_extended::wide;
   if (!a.is_finite_nonzero() || !b.is_finite_nonzero())
     return soft_extended::multiply_special(a, b);
   // The 128-bit product is exact; its top bit is bit 126 or 127.
-  wide product = wide{a.significand_} * b.significand_;
-  auto high = static_cast<std::uint64_t>(product >> 64);
-  auto low = static_cast<std::uint64_t>(product);
+  const uint128 product = multiply(a.significand_, b.significand_);
+  std::uint64_t high = product.high;
+  std::uint64_t low = product.low;
   std::int32_t exponent = a.exponent_ + b.exponent_ + 1;
   if ((high & soft_extended::top_bit) == 0) {
     high = (high << 1) | (low >> 63);

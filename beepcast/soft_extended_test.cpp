@@ -13,9 +13,37 @@
 #include <string>
 #include <vector>
 
-#include "extended.h"
-
 namespace beepcast {
+
+namespace {
+
+// The test oracle: the machine's long double, which on x86 is the x87
+// extended format that the software arithmetic must match bit for bit.
+class native_extended {
+ public:
+  native_extended() = default;
+  static native_extended from_double(double d) { return native_extended(d); }
+  static native_extended from_uint32(std::uint32_t u) { return native_extended(u); }
+  static native_extended from_int32(std::int32_t i) { return native_extended(i); }
+
+  friend native_extended operator+(native_extended a, native_extended b) { return native_extended(a.v_ + b.v_); }
+  friend native_extended operator*(native_extended a, native_extended b) { return native_extended(a.v_ * b.v_); }
+  friend native_extended operator/(native_extended a, native_extended b) { return native_extended(a.v_ / b.v_); }
+  friend bool operator<(native_extended a, native_extended b) { return a.v_ < b.v_; }
+  friend bool operator>(native_extended a, native_extended b) { return a.v_ > b.v_; }
+  friend bool operator==(native_extended a, native_extended b) { return a.v_ == b.v_; }
+
+  double to_double() const { return static_cast<double>(v_); }
+  std::int32_t to_int32() const { return static_cast<std::int32_t>(v_); }
+
+ private:
+  explicit native_extended(long double v) : v_(v) {}
+  long double v_ = 0;
+};
+
+constexpr bool native_long_double_is_extended = std::numeric_limits<long double>::digits == 64;
+
+}  // namespace
 
 // An exact value in one form for both backends.
 struct exact_value {

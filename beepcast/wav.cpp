@@ -29,7 +29,7 @@ void write_placeholder(byte_sink& out) {
 }
 
 void put_wav_header(std::uint32_t data_size, const settings& s, byte_sink& out) {
-  std::uint32_t frame_bytes = std::uint32_t{s.channels} * s.quantization_bits / 8;
+  std::uint32_t frame_bytes = s.frame_bytes();
   put_tag("RIFF", out);
   put_le32(data_size + riff_size_over_data, out);
   put_tag("WAVE", out);

@@ -38,14 +38,14 @@ LINE_SHAPES = [
 
 def build(build_dir):
     subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja",
-                    "-DCMAKE_BUILD_TYPE=Release", "-DTAPETOOLS_TESTS=OFF"],
+                    "-DCMAKE_BUILD_TYPE=Release", "-DTAPETOOLS_TESTS=OFF",
+                    "-DTAPETOOLS_BENCH=ON"],
                    check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir, "--target",
-                    "listpack", "beepcast", "beepcast_soft", "bench_measure"],
+                    "listpack", "beepcast", "bench_measure"],
                    check=True, stdout=subprocess.DEVNULL)
     return {"listpack": os.path.join(build_dir, "listpack", "listpack"),
             "beepcast": os.path.join(build_dir, "beepcast", "beepcast"),
-            "beepcast_soft": os.path.join(build_dir, "beepcast", "beepcast_soft"),
             "measure": os.path.join(build_dir, "bench", "bench_measure")}
 
 
@@ -110,17 +110,16 @@ def main():
 
         wav = os.path.join(work, "out.wav")
         copy = os.path.join(work, "copy.wav")
-        for tool in ("beepcast", "beepcast_soft"):
-            for options in ([], ["-r", "44100", "-q", "16", "-c", "2"]):
-                for label in ("max", "tenth"):
-                    mzt = files[label][1]
-                    t, rss = best(tools["measure"], [tools[tool]] + options + [mzt, wav], args.repeat)
-                    size = os.path.getsize(wav)
-                    copy_t, _ = best(tools["measure"], ["cp", wav, copy], args.repeat)
-                    setting = " ".join(options) or "defaults"
-                    rows.append((tool, "%s image, %s (%.1f MB out)" % (label, setting, size / 1e6),
-                                 "%.1f MB/s" % (size / t / 1e6),
-                                 "%.2fx plain copy" % (t / copy_t), "%d KiB" % rss))
+        for options in ([], ["-r", "44100", "-q", "16", "-c", "2"]):
+            for label in ("max", "tenth"):
+                mzt = files[label][1]
+                t, rss = best(tools["measure"], [tools["beepcast"]] + options + [mzt, wav], args.repeat)
+                size = os.path.getsize(wav)
+                copy_t, _ = best(tools["measure"], ["cp", wav, copy], args.repeat)
+                setting = " ".join(options) or "defaults"
+                rows.append(("beepcast", "%s image, %s (%.1f MB out)" % (label, setting, size / 1e6),
+                             "%.1f MB/s" % (size / t / 1e6),
+                             "%.2fx plain copy" % (t / copy_t), "%d KiB" % rss))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

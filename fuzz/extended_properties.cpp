@@ -12,7 +12,7 @@
 #include <cstring>
 #include <limits>
 
-#include "extended.h"
+#include "soft_extended.h"
 #include "properties.h"
 
 namespace fuzz {

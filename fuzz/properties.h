@@ -22,6 +22,7 @@ std::string check_shift_jis_conversion(const std::uint8_t* data, std::size_t siz
 std::string check_option_scan(const std::uint8_t* data, std::size_t size);
 std::string check_tape_render(const std::uint8_t* data, std::size_t size);
 std::string check_extended_arithmetic(const std::uint8_t* data, std::size_t size);
+std::string check_tape_listing(const std::uint8_t* data, std::size_t size);
 
 // Every target by the name of its source file, corpus and regression folder.
 struct target {
@@ -29,7 +30,7 @@ struct target {
   check_function check;
 };
 
-inline constexpr std::array<target, 9> targets{{
+inline constexpr std::array<target, 10> targets{{
     {"keyword_match", check_keyword_match},
     {"number_encoding", check_number_encoding},
     {"line_preparation", check_line_preparation},
@@ -39,6 +40,7 @@ inline constexpr std::array<target, 9> targets{{
     {"option_scan", check_option_scan},
     {"tape_render", check_tape_render},
     {"extended_arithmetic", check_extended_arithmetic},
+    {"tape_listing", check_tape_listing},
 }};
 
 // Listing characters from fuzz bytes: well-formed UTF-8 sequences give their

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "error.h"
-#include "extended.h"
 #include "framing.h"
 #include "options.h"
 #include "properties.h"
+#include "pulse_model.h"
 #include "pulse.h"
 #include "signal_length.h"
 #include "sink.h"
@@ -78,15 +78,10 @@ std::vector<std::string> command_for(const std::uint8_t* data) {
 }
 
 // The samples of a signal as the pulse arithmetic defines them, one frame at
-// a time and with nothing leapt: each pulse starts on the frame in which the
-// running time lies, and each half runs until the running time reaches its
-// nominal end.
+// a time and with nothing leapt (the tests' pulse model).
 class reference_signal {
  public:
-  explicit reference_signal(const beepcast::settings& s)
-      : settings_(s),
-        rate_(beepcast::extended::from_uint32(s.sampling_rate)),
-        period_(beepcast::extended::from_uint32(1) / rate_) {
+  explicit reference_signal(const beepcast::settings& s) : settings_(s), model_(s.sampling_rate) {
     const bool wide = s.quantization_bits == 16;
     for (unsigned c = 0; c < s.channels; ++c) {
       high_frame_ += wide ? std::string("\xFF\x7F", 2) : std::string("\xFF", 1);
@@ -128,27 +123,15 @@ class reference_signal {
   }
 
   void pulse(double half_width) {
-    using beepcast::extended;
-    const std::int32_t index = (rate_ * extended::from_double(running_time_)).to_int32();
-    const extended start = extended::from_double((extended::from_int32(index) / rate_).to_double());
-    const extended width = extended::from_double(half_width);
-    frames_until(start + width, high_frame_);
-    frames_until((width + width) + start, low_frame_);
-  }
-
-  void frames_until(beepcast::extended end, const std::string& frame) {
-    while (end > beepcast::extended::from_double(running_time_)) {
-      samples_ += frame;
-      running_time_ = (beepcast::extended::from_double(running_time_) + period_).to_double();
-    }
+    const reference::pulse_model::split frames = model_.pulse(half_width);
+    for (std::uint32_t k = 0; k < frames.high; ++k) samples_ += high_frame_;
+    for (std::uint32_t k = 0; k < frames.low; ++k) samples_ += low_frame_;
   }
 
   const beepcast::settings& settings_;
-  beepcast::extended rate_;
-  beepcast::extended period_;
+  reference::pulse_model model_;
   std::string high_frame_, low_frame_;
   std::string samples_;
-  double running_time_ = 0;
 };
 
 // The reference samples of the whole signal, or of what comes before the
@@ -211,7 +194,7 @@ std::string check_tape_render(const std::uint8_t* data, std::size_t size) {
   beepcast::pulse_writer pulses(s, out);
   std::uint32_t data_size = 0;
   try {
-    data_size = beepcast::render_signal(in, pulses);
+    data_size = beepcast::render_signal(in, s, pulses);
   } catch (const beepcast::error& error) {
     if (std::string_view(error.what()) != "too short information block\n") return std::string("render failed: ") + error.what();
     if (!s.with_information_block || tape_size >= information_block) return "too short with a whole information block";
@@ -230,7 +213,7 @@ std::string check_tape_render(const std::uint8_t* data, std::size_t size) {
   beepcast::counting_sink nowhere;
   beepcast::memory_source again(tape, tape_size);
   beepcast::pulse_writer counted(s, nowhere);
-  if (beepcast::render_signal(again, counted) != data_size) return "counting pass gives another data size";
+  if (beepcast::render_signal(again, s, counted) != data_size) return "counting pass gives another data size";
   const std::uint64_t frames = data_size / (s.channels * s.quantization_bits / 8u);
   const beepcast::frame_bounds bounds = beepcast::signal_frame_bounds(s, tape_size);
   if (frames < bounds.least || frames > bounds.most) return "frame count outside the bounds known beforehand";

@@ -193,4 +193,14 @@ std::size_t match_keyword(const character* text, std::uint8_t token[2]) {
   return 0;
 }
 
+std::string_view keyword_text(std::uint8_t first, std::uint8_t second) {
+  const auto entry = [](const auto& table, std::uint8_t code) {
+    const std::size_t index = static_cast<std::size_t>(code) - first_code;
+    return code >= first_code && index < table.size() ? table[index] : empty;
+  };
+  if (first == fe_prefix) return entry(fe_keywords, second);
+  if (first == ff_prefix) return entry(ff_keywords, second);
+  return entry(one_byte_keywords, first);
+}
+
 }  // namespace listpack

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "character.h"
 
@@ -13,5 +14,10 @@ namespace listpack {
 // token[0..1] (second byte 0 for a one-byte token); returns 0 and leaves
 // `token` alone when none begins there.
 std::size_t match_keyword(const character* text, std::uint8_t token[2]);
+
+// The keyword of a token, the way back: (0x80 + index, 0) for the one-byte
+// table, (0xFE or 0xFF, 0x80 + index) for the two others. Empty for a code
+// that holds no keyword.
+std::string_view keyword_text(std::uint8_t first, std::uint8_t second);
 
 }  // namespace listpack

@@ -2,7 +2,6 @@
 #include <clocale>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "character.h"
 #include "converter.h"
@@ -27,11 +26,9 @@ int main(int raw_argc, char* raw_argv[]) {
   // The listing's default encoding is the environment's.
   std::setlocale(LC_CTYPE, "");
   platform::use_binary_standard_streams();
-  const std::vector<std::string> arguments = platform::arguments(raw_argc, raw_argv);
-  std::vector<const char*> argument_texts;
-  for (const std::string& argument : arguments) argument_texts.push_back(argument.c_str());
-  const int argc = static_cast<int>(argument_texts.size());
-  const char* const* argv = argument_texts.data();
+  const platform::argument_vector arguments(raw_argc, raw_argv);
+  const int argc = arguments.argc();
+  const char* const* argv = arguments.argv();
   options settings;
   try {
     settings = parse_options(argc, argv);

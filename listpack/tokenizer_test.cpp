@@ -2,6 +2,7 @@
 // token bytes. Lines are given as the driver holds them after the pre-pass:
 // voiced kana already split, half-width kana already folded, newline kept.
 #include "error.h"
+#include "normalize.h"
 #include "tokenizer.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,43 +55,47 @@ std::size_t text_start(const line_text& line) {
   return q < line.size() && line[q] == u' ' ? q + 1 : q;
 }
 
-struct worked_example {
-  const char16_t* line;
-  const char* record;  // length, line number, token bytes, closing 0x00
-};
+// The lines of a listing file in UTF-8 (all within the BMP), one a line.
+std::vector<line_text> utf8_lines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<line_text> lines;
+  for (std::string bytes; std::getline(in, bytes);) {
+    line_text line;
+    for (std::size_t i = 0; i < bytes.size();) {
+      const auto lead = static_cast<unsigned char>(bytes[i]);
+      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+      char32_t c = length == 1 ? lead : lead & (length == 2 ? 0x1F : 0x0F);
+      for (std::size_t k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+      line.push_back(static_cast<char16_t>(c));
+      i += length;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
 
-const worked_example worked_examples[] = {
-    {u"10 PRINT \"Hello\"", "10 00 0A 00 8F 20 22 48 10 45 4C 4C 4F 11 22 00"},
-    {u"20 GOTO 10", "0A 00 14 00 80 20 0B 0A 00 00"},
-    {u"30 IF A=1 THEN 100 ELSE 200", "17 00 1E 00 93 20 41 F4 02 20 E2 20 0B 64 00 20 3A C2 20 0B C8 00 00"},
-    {u"40 REM test:abc", "13 00 28 00 97 20 10 54 45 53 54 11 3A 10 41 42 43 11 00"},
-    {u"50 A=1'note", "10 00 32 00 41 F4 02 3A 27 10 4E 4F 54 45 11 00"},
-    {u"60 DATA 1,\"a:b\",X:PRINT A", "18 00 3C 00 94 20 31 2C 22 10 41 11 3A 10 42 11 22 2C 58 3A 8F 20 41 00"},
-    {u"70 ? 5", "08 00 46 00 8F 20 06 00"},
-    {u"80 L? A$", "09 00 50 00 90 20 41 24 00"},
-    {u"90 GOTO 40000", "0A 00 5A 00 80 20 0B 40 9C 00"},
-    {u"100 POKE &HD000,{C3 01 02}", "0E 00 64 00 A0 20 0F 00 D0 2C C3 01 02 00"},
-    {u"110 PRINT \"{41}{4}x\"", "0D 00 6E 00 8F 20 22 41 10 58 11 22 00"},
-    {u"120 FORI=1TO10:NEXT", "0F 00 78 00 8D 49 F4 02 E0 12 0A 00 3A 8E 00"},
-    {u"130 LIST 10-20", "0E 00 82 00 87 20 0B 0A 00 F8 0B 14 00 00"},
-    {u"140 PRINT \"か゛っこう\"", "12 00 8C 00 8F 20 22 10 96 11 BE 10 8F 9A 93 11 22 00"},
-    {u"150 TOTAL=1", "0B 00 96 00 E0 54 41 4C F4 02 00"},
-    {u"160 X=Y¥Z", "0A 00 A0 00 58 F4 59 FA 5A 00"},
-    {u"170 GOTO 10.9", "0A 00 AA 00 80 20 0B 0A 00 00"},
-    {u"180 GOTO 100#", "10 00 B4 00 80 20 18 87 48 00 00 00 00 00 00 00"},
-    {u"190 PRINT 1.5", "0D 00 BE 00 8F 20 15 81 40 00 00 00 00"},
-    {u"200 ON X GOSUB 10,20,30", "16 00 C8 00 9D 20 58 20 81 20 0B 0A 00 2C 0B 14 00 2C 0B 1E 00 00"},
-    {u"210 PRINT USR(0)", "0C 00 D2 00 8F 20 FF C8 28 01 29 00"},
-    {u"220 IF A THEN 10:ELSE 20", "15 00 DC 00 93 20 41 20 E2 20 0B 0A 00 3A 3A C2 20 0B 14 00 00"},
-    {u"230 PRINT \"テスト\"", "0C 00 E6 00 8F 20 22 A3 9D A4 22 00"},
-};
+std::vector<std::string> text_lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
 
+// The worked examples: a listing of one line per rule and the record each
+// line gives (length, line number, token bytes, closing 0x00), shared with
+// the end-to-end test of the built program.
 TEST(tokenize_line, stores_the_records_of_the_worked_examples) {
-  for (const worked_example& example : worked_examples) {
-    const line_text line = line_text(example.line) + u"\n";
-    const byte_list record = parse_hex(example.record);
+  const std::string fixtures = FIXTURE_DIR "/listpack/";
+  const std::vector<line_text> lines = utf8_lines(fixtures + "worked_records.bas");
+  const std::vector<std::string> records = text_lines(fixtures + "worked_records.hex");
+  ASSERT_EQ(lines.size(), records.size());
+  ASSERT_FALSE(lines.empty());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    line_text line = lines[i] + u"\n";
+    prepare_line(line);
+    const byte_list record = parse_hex(records[i]);
     const std::size_t start = text_start(line);
-    SCOPED_TRACE(example.record);
+    SCOPED_TRACE(records[i]);
     ASSERT_EQ(std::size_t{record[0]}, record.size());
     ASSERT_EQ(record[2] | record[3] << 8, std::stoi(std::string(line.begin(), line.begin() + start)));
     EXPECT_EQ(tokens_of(line, start), hex(record.data() + 4, record.data() + record.size() - 1));

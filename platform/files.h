@@ -16,11 +16,27 @@ namespace platform {
 // names in this form.
 std::vector<std::string> arguments(int argc, char** argv);
 
+// arguments() in the form of argc and argv, for option scanners that take
+// those.
+class argument_vector {
+ public:
+  argument_vector(int argc, char** argv);
+  int argc() const { return static_cast<int>(pointers_.size()); }
+  const char* const* argv() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<const char*> pointers_;
+};
+
 // Opens the input operand for reading bytes: the named file, or standard
 // input (in binary mode) for "-". A directory is no input: it opens on some
 // systems, but yields no bytes.
 enum class open_result { opened, cannot_open, cannot_read };
 open_result open_input(const std::string& name, std::FILE*& stream);
+
+// Opens the file `name` for writing bytes, emptying it; null on failure.
+std::FILE* open_to_write(const std::string& name);
 
 // Closes an input from open_input; standard input stays open.
 void close_input(std::FILE* stream);

@@ -8,6 +8,10 @@ namespace {
 constexpr char standard_stream_name[] = "-";
 }
 
+argument_vector::argument_vector(int argc, char** argv) : texts_(arguments(argc, argv)) {
+  for (const std::string& text : texts_) pointers_.push_back(text.c_str());
+}
+
 void use_binary_standard_streams() {
   for (std::FILE* stream : {stdin, stdout, stderr}) set_binary_mode(stream);
 }

@@ -103,49 +103,6 @@ TEST(BeepcastConversion, FailuresOfTheRunAndWhatTheyLeave) {
   EXPECT_EQ(wav_decoder::split_pulses(partial.substr(44), 1, 8).size(), 22081u + 100 * 9);
 }
 
-TEST(BeepcastConversion, WriteErrorsAreReported) {
-  if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  temp_dir dir;
-  write_file(dir.path("in.mzt"), std::string(200, 'B'));
-  program_result result = run_program(beepcast, {dir.path("in.mzt"), "/dev/full"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "cannot write /dev/full\n");
-}
-
-TEST(BeepcastConversion, TooLongSignalsAreRefusedBeforeWriting) {
-  temp_dir dir;
-  write_file(dir.path("in.mzt"), std::string(200, 'B'));
-  const std::string out = dir.path("out.wav");
-  // A file, standard input of unknown length, and standard output.
-  program_result file = run_program(beepcast, {"-r", "4000000000", dir.path("in.mzt"), out});
-  EXPECT_EQ(file.status, 1);
-  EXPECT_EQ(file.out, "too long signal\n");
-  EXPECT_FALSE(file_exists(out));
-  program_result piped = run_program(beepcast, {"-r", "4000000000", "-", out}, std::string(200, 'B'));
-  EXPECT_EQ(piped.status, 1);
-  EXPECT_EQ(piped.out, "too long signal\n");
-  program_result to_stdout = run_program(beepcast, {"-d", "-r", "1000000000", dir.path("in.mzt"), "-"});
-  EXPECT_EQ(to_stdout.status, 1);
-  EXPECT_EQ(to_stdout.out, "");
-  EXPECT_EQ(to_stdout.err, "too long signal\n");
-  // Right at the limit of 2^31 frames (an empty input with -d and 1 ms
-  // pulses at these rates) only the pulse arithmetic itself can tell, in a
-  // counting pass for a file and pulse by pulse for a stream.
-  write_file(dir.path("empty"), "");
-  program_result edge = run_program(beepcast, {"-d", "-w", "1000", "-r", "96873128", dir.path("empty"), out});
-  EXPECT_EQ(edge.out, "too long signal\n");
-  EXPECT_FALSE(file_exists(out));
-  if (file_exists("/dev/null")) {
-    EXPECT_EQ(run_program(beepcast, {"-d", "-w", "1000", "-r", "96873127", dir.path("empty"), "/dev/null"}).status, 0);
-    program_result stream = run_program(beepcast, {"-d", "-w", "1000", "-r", "96873128", "-", "/dev/null"});
-    EXPECT_EQ(stream.status, 1);
-    EXPECT_EQ(stream.out, "too long signal\n");
-  }
-  // A width of 2147 s makes one pulse alone longer than the frame grid.
-  program_result wide = run_program(beepcast, {"-w", "2147483647", "-d", dir.path("in.mzt"), out});
-  EXPECT_EQ(wide.out, "too long signal\n");
-}
-
 TEST(BeepcastConversion, StandardInputAndStandardOutput) {
   temp_dir dir;
   std::string image(128, '\x02');

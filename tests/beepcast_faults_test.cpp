@@ -149,6 +149,9 @@ TEST(beepcast_faults, a_pipe_closed_early_or_a_full_device_is_never_a_success) {
       "/bin/sh", {"-c", "exec \"$0\" \"$1\" - >/dev/full", beepcast, w("in.mzt")});
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err, "cannot write -\n");
+  program_result named = run_program(beepcast, {w("in.mzt"), "/dev/full"});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.out, "cannot write /dev/full\n");
 }
 
 struct option_case {
@@ -172,7 +175,6 @@ TEST(beepcast_faults, zero_and_huge_option_values) {
       {{"-c", "0"}, "the number of channels must be 1 or 2\n"},
       {{"-c", "4294967298"}, "", 24000, 8, 2},  // 0x1'00000002
       {{"-w", "0"}, "illegal sampling rate\n"},
-      {{"-w", "2147483647"}, "too long signal\n"},
       {{"-s", "0"}, ""},
       {{"-s", "4294967295"}, "", 24000, 8, 1, 255},
   };
@@ -200,40 +202,64 @@ TEST(beepcast_faults, zero_and_huge_option_values) {
   }
 }
 
+struct too_long_case {
+  const char* name;
+  std::vector<std::string> args;  // "IN" is the tape image, "EMPTY" an empty file, "HUGE" 64 MiB
+  std::string input;              // on standard input
+  std::string out;
+  std::string err;
+  int status = 1;
+};
+
 // A signal beyond what a WAV file or the frame grid holds is refused from
 // the input's size or from the first pulses, without writing it: no output
-// file, and not a byte on a pipe.
+// file, and not a byte on a pipe. Right at the limit of 2^31 frames (an
+// empty input with -d and 1 ms pulses at 96873128 Hz) only the pulse
+// arithmetic itself can tell, in a counting pass for a file and pulse by
+// pulse for a stream.
 TEST(beepcast_faults, a_signal_too_long_for_the_format_is_refused_before_writing) {
-  workspace w;
+  const std::string too_long = "too long signal\n";
+  const too_long_case cases[] = {
+      {"rate beyond the grid, file", {"-r", "4000000000", "IN", "new.wav"}, "", too_long, ""},
+      {"rate beyond the grid, standard input of unknown length",
+       {"-r", "4000000000", "-", "new.wav"}, tape_image(), too_long, ""},
+      {"rate beyond the grid, standard output", {"-d", "-r", "1000000000", "IN", "-"}, "", "", too_long},
+      {"2^31 frames, counted for a file", {"-d", "-w", "1000", "-r", "96873128", "EMPTY", "new.wav"}, "",
+       too_long, ""},
+      {"one frame fewer fits", {"-d", "-w", "1000", "-r", "96873127", "EMPTY", "/dev/null"}, "", "", "", 0},
+      {"2^31 frames, pulse by pulse from a stream", {"-d", "-w", "1000", "-r", "96873128", "-", "/dev/null"},
+       "", too_long, ""},
+      {"one pulse longer than the grid, file", {"-w", "2147483647", "IN", "old.wav"}, "", too_long, ""},
+      {"one pulse longer than the grid, standard output", {"-w", "2147483647", "IN", "-"}, "", "", too_long},
+      // Standard output is sized before its header: the image is read only
+      // until it alone passes the 4 GiB of a data chunk.
+      {"image beyond a data chunk, file", {"HUGE", "old.wav"}, "", too_long, ""},
+      {"image beyond a data chunk, standard output", {"-r", "96000", "-q", "16", "-c", "2", "HUGE", "-"}, "",
+       "", too_long},
+  };
   temp_dir big;
   const std::string huge_image = big.path("huge.mzt");
   write_file(huge_image, "");
   std::filesystem::resize_file(huge_image, std::uint64_t{64} << 20);  // sparse: no disk used
-
-  const auto before = snapshot(w.dir.dir());
-  program_result to_file = run_program(beepcast, {huge_image, w("old.wav")});
-  EXPECT_EQ(to_file.status, 1);
-  EXPECT_EQ(to_file.out, "too long signal\n");
-  EXPECT_EQ(snapshot(w.dir.dir()), before);
-
-  // Standard output is sized before its header: the image is read only
-  // until it alone passes the 4 GiB of a data chunk.
-  program_result to_pipe =
-      run_program_piped(beepcast, {"-r", "96000", "-q", "16", "-c", "2", huge_image, "-"});
-  EXPECT_EQ(to_pipe.status, 1);
-  EXPECT_EQ(to_pipe.out, "");
-  EXPECT_EQ(to_pipe.err, "too long signal\n");
-
-  program_result wide_to_pipe = run_program_piped(beepcast, {"-w", "2147483647", w("in.mzt"), "-"});
-  EXPECT_EQ(wide_to_pipe.status, 1);
-  EXPECT_EQ(wide_to_pipe.out, "");
-  EXPECT_EQ(wide_to_pipe.err, "too long signal\n");
-
-  program_result from_pipe =
-      run_program_piped(beepcast, {"-r", "4000000000", "-", w("new.wav")}, tape_image());
-  EXPECT_EQ(from_pipe.status, 1);
-  EXPECT_EQ(from_pipe.out, "too long signal\n");
-  EXPECT_FALSE(file_exists(w("new.wav")));
+  write_file(big.path("empty"), "");
+  for (const too_long_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    workspace w;
+    const auto before = snapshot(w.dir.dir());
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) {
+      if (arg == "IN") args.push_back(w("in.mzt"));
+      else if (arg == "EMPTY") args.push_back(big.path("empty"));
+      else if (arg == "HUGE") args.push_back(huge_image);
+      else if (arg.ends_with(".wav")) args.push_back(w(arg));
+      else args.push_back(arg);
+    }
+    program_result run = run_program_piped(beepcast, args, c.input);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(snapshot(w.dir.dir()), before);
+  }
 }
 
 }  // namespace

@@ -148,7 +148,10 @@ def command_line_cases(run):
              ["-w", "テスト", "かな.bas", "出力.mzt"], {"かな.bas": hello})
     image = run.case("listpack image for beepcast", "listpack", ["-w", "HELLO", "in.bas", "out.mzt"],
                      {"in.bas": hello})[3]["out.mzt"]
-    return image
+    kana = (SOURCE / "tests" / "fixtures" / "listpack" / "kana_utf8.bas").read_bytes()
+    kana_image = run.case("listpack kana image for tapelist", "listpack",
+                          ["-w", "KANA", "in.bas", "out.mzt"], {"in.bas": kana})[3]["out.mzt"]
+    return image, kana_image
 
 
 def render_cases(run, image):
@@ -170,6 +173,19 @@ def render_cases(run, image):
     run.case("beepcast usage", "beepcast", ["in.mzt"], {"in.mzt": image})
 
 
+def tape_listing_cases(run, image):
+    run.case("tapelist to standard output", "tapelist", ["-w", "in.mzt"], {"in.mzt": image})
+    for option in ENCODINGS:
+        run.case(f"tapelist {option}", "tapelist", [option, "in.mzt", "out.bas"], {"in.mzt": image})
+    run.case("tapelist --info", "tapelist", ["--info", "in.mzt"], {"in.mzt": image})
+    run.case("tapelist standard input", "tapelist", ["-w", "-", "out.bas"], {}, stdin=image)
+    run.case("tapelist names outside ASCII", "tapelist", ["-w", "テープ.mzt", "一覧.bas"],
+             {"テープ.mzt": image})
+    run.case("tapelist output over input", "tapelist", ["-w", "in.mzt", "in.mzt"], {"in.mzt": image})
+    run.case("tapelist folder input", "tapelist", ["-w", "sub"], {"sub": None})
+    run.case("tapelist short image", "tapelist", ["-w", "in.mzt"], {"in.mzt": image[:100]})
+
+
 def main():
     if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
@@ -180,8 +196,9 @@ def main():
     with tempfile.TemporaryDirectory(prefix="tapetools-windows-") as work:
         run = Runner(native, windows, Path(work))
         listing_cases(run, corpus)
-        image = command_line_cases(run)
+        image, kana_image = command_line_cases(run)
         render_cases(run, image)
+        tape_listing_cases(run, kana_image)
         run.close()
     for failure in run.failures:
         print(failure)

@@ -1,0 +1,19 @@
+// Number tokens back to constant text: the shortest text that the number
+// encoder turns into the very same token.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tapelist {
+
+constexpr std::uint8_t line_reference_type = 0x0B;
+
+// The text of the number token at `token`, whose payload is complete, or
+// empty when no constant gives back these bytes (a negative value, a 16-bit
+// integer of 0 to 9, mantissa bits that a double cannot hold, a zero with
+// stray bits). A line-number reference is its line number in decimal.
+std::u16string number_text(const std::uint8_t* token);
+
+}  // namespace tapelist

@@ -1,0 +1,441 @@
+// The page: a listing to a tape image, a tape image to the WAV of its
+// cassette signal, on the operations of tapetools.js.
+(function () {
+  'use strict';
+
+  const $ = (id) => document.getElementById(id);
+
+  const encoding_names = { 'utf-8': 'UTF-8', 'shift_jis': 'Shift JIS', 'euc-jp': 'EUC-JP' };
+  // Encodings tried, in this order, to suggest one for a listing that is not UTF-8.
+  const guessed_encodings = ['shift_jis', 'euc-jp'];
+  const listing_message = /^listpack: [^\n]*?:(\d+): (warning|error): /;
+  const wav_header_size = 44;
+  const zoom_lead_halves = 24;   // widths shown before the first block
+  const zoom_span_halves = 200;  // widths shown in all
+
+  const state = {
+    listing: null,   // {bytes, name} of an opened file; null for typed text
+    tape: null,      // {bytes, name}
+    image_url: null,
+    wav_url: null,
+    first_conversion_ms: null,
+  };
+
+  // ---- small helpers ----
+
+  function stem(name) {
+    return name.replace(/^.*[\\/]/, '').replace(/\.[^.]*$/, '') || 'program';
+  }
+
+  function set_download(link, bytes, name, type) {
+    const key = link.id === 'download-image' ? 'image_url' : 'wav_url';
+    if (state[key]) URL.revokeObjectURL(state[key]);
+    if (!bytes) {
+      state[key] = null;
+      link.removeAttribute('href');
+      link.setAttribute('aria-disabled', 'true');
+      return;
+    }
+    state[key] = URL.createObjectURL(new Blob([bytes], { type }));
+    link.href = state[key];
+    link.download = name;
+    link.setAttribute('aria-disabled', 'false');
+  }
+
+  function read_file(file) {
+    return file.arrayBuffer().then((buffer) => new Uint8Array(buffer));
+  }
+
+  function show_messages(list, messages, failed) {
+    list.textContent = '';
+    messages.forEach((text, i) => {
+      const item = document.createElement('li');
+      item.textContent = text.replace(/\n$/, '');
+      const found = listing_message.exec(text);
+      if (found) item.className = found[2];
+      else item.className = failed && i === messages.length - 1 ? 'error' : 'ok';
+      list.appendChild(item);
+    });
+    return list;
+  }
+
+  // ---- the listing and its gutter ----
+
+  const listing = $('listing');
+  const gutter = $('gutter');
+  let marks = new Map();  // line -> 'marked' or 'warned'
+
+  function draw_gutter() {
+    const count = listing.value.split('\n').length;
+    const lines = [];
+    for (let n = 1; n <= count; n++) {
+      const mark = marks.get(n);
+      lines.push(mark ? `<span class="${mark}">${n}</span>` : `<span>${n}</span>`);
+    }
+    gutter.innerHTML = lines.join('');
+    gutter.scrollTop = listing.scrollTop;
+  }
+
+  function select_line(n) {
+    const lines = listing.value.split('\n');
+    if (n < 1 || n > lines.length) return;
+    let start = 0;
+    for (let i = 0; i < n - 1; i++) start += lines[i].length + 1;
+    listing.focus();
+    listing.setSelectionRange(start, start + lines[n - 1].length);
+    const line_height = parseFloat(getComputedStyle(listing).lineHeight) || 21;
+    listing.scrollTop = Math.max(0, (n - 3) * line_height);
+    gutter.scrollTop = listing.scrollTop;
+  }
+
+  function mark_lines(messages, failed_line) {
+    marks = new Map();
+    messages.forEach((text) => {
+      const found = listing_message.exec(text);
+      if (found) marks.set(Number(found[1]), found[2] === 'error' ? 'marked' : 'warned');
+    });
+    if (failed_line) marks.set(failed_line, 'marked');
+    draw_gutter();
+  }
+
+  function add_line_buttons(list, messages, failed_line) {
+    [...list.children].forEach((item, i) => {
+      const found = listing_message.exec(messages[i]);
+      const line = found ? Number(found[1]) : (item.className === 'error' ? failed_line : 0);
+      if (!line) return;
+      item.dataset.line = line;
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'secondary';
+      button.textContent = `Show line ${line}`;
+      button.addEventListener('click', () => select_line(line));
+      item.appendChild(document.createElement('br'));
+      item.appendChild(button);
+    });
+  }
+
+  function describe_source() {
+    const note = $('listing-source');
+    if (!state.listing) {
+      note.textContent = listing.value ? 'Typed or pasted text, converted as UTF-8.' : '';
+      return;
+    }
+    const { name, bytes } = state.listing;
+    note.textContent = `${name}: ${bytes.length} bytes, read as ${encoding_names[$('encoding').value]}. ` +
+      'Editing the text converts the edited text instead.';
+  }
+
+  function show_listing_file() {
+    const { bytes } = state.listing;
+    listing.value = new TextDecoder($('encoding').value).decode(bytes);
+    marks = new Map();
+    draw_gutter();
+    describe_source();
+  }
+
+  function decodes(bytes, encoding) {
+    try {
+      new TextDecoder(encoding, { fatal: true }).decode(bytes);
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  function open_listing(file) {
+    return read_file(file).then((bytes) => {
+      state.listing = { bytes, name: file.name };
+      const encoding = $('encoding');
+      const note = $('encoding-note');
+      encoding.disabled = false;
+      if (window.tapetools.detectEncoding(bytes) === 'utf-8') {
+        encoding.value = 'utf-8';
+        note.textContent = 'UTF-8, found in the file.';
+      } else {
+        const guess = guessed_encodings.find((e) => decodes(bytes, e));
+        if (guess) encoding.value = guess;
+        note.textContent = 'Not UTF-8: check the encoding' +
+          (guess ? ` (${encoding_names[guess]} reads the whole file).` : '.');
+      }
+      if (!$('title').dataset.typed) $('title').value = stem(file.name).toUpperCase().slice(0, 16);
+      show_listing_file();
+      $('listing-messages').textContent = '';
+      set_download($('download-image'), null);
+    });
+  }
+
+  function convert() {
+    const tools = window.tapetools;
+    const bytes = state.listing ? state.listing.bytes : new TextEncoder().encode(listing.value);
+    const encoding = state.listing ? $('encoding').value : 'utf-8';
+    const title = $('title').value;
+    const result = tools.convertListing(bytes, { encoding, title });
+    const list = show_messages($('listing-messages'), result.messages, result.status !== 0);
+    mark_lines(result.messages, result.status !== 0 ? result.line : 0);
+    add_line_buttons(list, result.messages, result.line);
+    if (result.status !== 0) {
+      set_download($('download-image'), null);
+      if (result.line) select_line(result.line);
+      return result;
+    }
+    const name = stem(state.listing ? state.listing.name : (title || 'program')) + '.mzt';
+    set_download($('download-image'), result.image, name, 'application/octet-stream');
+    use_tape(result.image, name, 'converted from the listing');
+    if (state.first_conversion_ms === null) {
+      state.first_conversion_ms = performance.now();
+      document.body.dataset.firstConversionMs = state.first_conversion_ms.toFixed(1);
+    }
+    return result;
+  }
+
+  // ---- the tape image and its sound ----
+
+  const setting_fields = {
+    rate: 'rate', bits: 'bits', channels: 'channels', width: 'width', stopBits: 'stop-bits',
+  };
+
+  function use_tape(bytes, name, origin) {
+    state.tape = { bytes, name };
+    $('tape-source').textContent = `${name}: ${bytes.length} bytes, ${origin}.`;
+    $('render').disabled = false;
+    $('tape-messages').textContent = '';
+    set_download($('download-wav'), null);
+    $('player').hidden = true;
+  }
+
+  function settings() {
+    const s = {};
+    for (const [key, id] of Object.entries(setting_fields)) s[key] = $(id).value.trim();
+    s.dataOnly = $('data-only').checked;
+    return s;
+  }
+
+  function reset_settings() {
+    const defaults = window.tapetools.renderDefaults;
+    for (const [key, id] of Object.entries(setting_fields)) $(id).value = String(defaults[key]);
+    $('data-only').checked = defaults.dataOnly;
+  }
+
+  function wav_format(wav) {
+    const view = new DataView(wav.buffer, wav.byteOffset, wav.byteLength);
+    return {
+      channels: view.getUint16(22, true),
+      rate: view.getUint32(24, true),
+      bits: view.getUint16(34, true),
+      data_size: view.getUint32(40, true),
+      view,
+    };
+  }
+
+  // The first channel's level at frame i: true when high.
+  function level_reader(format) {
+    const frame = format.channels * format.bits / 8;
+    if (format.bits === 8) return (i) => format.view.getUint8(wav_header_size + i * frame) >= 0x80;
+    return (i) => format.view.getInt16(wav_header_size + i * frame, true) >= 0;
+  }
+
+  function format_duration(seconds) {
+    const minutes = Math.floor(seconds / 60);
+    const rest = seconds - minutes * 60;
+    return minutes ? `${minutes} min ${rest.toFixed(1)} s` : `${rest.toFixed(2)} s`;
+  }
+
+  // The whole tape: for each column, how long its pulses are on average,
+  // from short (low) to long (high), over a band for the signal itself.
+  function draw_overview(format, frames, block_frame) {
+    const canvas = $('overview');
+    const context = canvas.getContext('2d');
+    const { width, height } = canvas;
+    const high = level_reader(format);
+    context.fillStyle = '#fff';
+    context.fillRect(0, 0, width, height);
+    const per_column = frames / width;
+    const lengths = [];
+    let changes = 0;
+    let last = high(0);
+    let column = 0;
+    let column_end = per_column;
+    for (let i = 1; i < frames; i++) {
+      const level = high(i);
+      if (level !== last) changes++;
+      last = level;
+      if (i >= column_end || i === frames - 1) {
+        lengths[column] = changes ? per_column / changes : 0;
+        changes = 0;
+        column++;
+        column_end = (column + 1) * per_column;
+      }
+    }
+    const known = lengths.filter((l) => l > 0);
+    const least = Math.min(...known);
+    const most = Math.max(...known);
+    context.fillStyle = '#dfe6ef';
+    context.fillRect(0, height * 0.1, width, height * 0.8);
+    context.strokeStyle = '#1f5fa8';
+    context.lineWidth = 2;
+    context.beginPath();
+    lengths.forEach((l, x) => {
+      const share = most > least ? (l - least) / (most - least) : 0.5;
+      const y = height * (0.85 - 0.7 * share);
+      if (x === 0) context.moveTo(x, y);
+      else context.lineTo(x, y);
+    });
+    context.stroke();
+    mark_block(context, (block_frame / frames) * width, height);
+  }
+
+  function mark_block(context, x, height) {
+    context.strokeStyle = '#b3261e';
+    context.lineWidth = 2;
+    context.beginPath();
+    context.moveTo(x, 0);
+    context.lineTo(x, height);
+    context.stroke();
+  }
+
+  // The samples around the start of the first block, as a square wave.
+  function draw_zoom(format, frames, block_frame, width_frames) {
+    const canvas = $('zoom');
+    const context = canvas.getContext('2d');
+    const { width, height } = canvas;
+    const high = level_reader(format);
+    const first = Math.max(0, Math.round(block_frame - zoom_lead_halves * width_frames));
+    const last = Math.min(frames, Math.round(first + zoom_span_halves * width_frames));
+    context.fillStyle = '#fff';
+    context.fillRect(0, 0, width, height);
+    context.strokeStyle = '#1d1f21';
+    context.lineWidth = 1.5;
+    context.beginPath();
+    const x_of = (i) => ((i - first) / (last - first)) * width;
+    const y_of = (level) => (level ? height * 0.15 : height * 0.85);
+    let level = high(first);
+    context.moveTo(0, y_of(level));
+    for (let i = first + 1; i < last; i++) {
+      const next = high(i);
+      if (next !== level) {
+        context.lineTo(x_of(i), y_of(level));
+        context.lineTo(x_of(i), y_of(next));
+        level = next;
+      }
+    }
+    context.lineTo(width, y_of(level));
+    context.stroke();
+    mark_block(context, x_of(block_frame), height);
+  }
+
+  function show_signal(wav, s) {
+    const format = wav_format(wav);
+    const frame = format.channels * format.bits / 8;
+    const frames = Math.floor(format.data_size / frame);
+    const seconds = frames / format.rate;
+    const block_seconds = window.tapetools.blockStart(s);
+    const block_frame = Math.min(frames, block_seconds * format.rate);
+    const width_frames = (Number.parseInt(s.width, 10) || 1) * 1e-6 * format.rate;
+    $('player').hidden = false;
+    $('audio').src = state.wav_url;
+    $('duration').textContent = `Duration ${format_duration(seconds)}; ${format.rate} Hz, ` +
+      `${format.bits}-bit, ${format.channels === 1 ? 'mono' : 'stereo'}, ${wav.length} bytes. ` +
+      `The ${s.dataOnly ? 'data' : 'information'} block starts at ${format_duration(block_seconds)}.`;
+    $('zoom-caption').textContent = `The end of the lead-in and the first bytes of the ` +
+      `${s.dataOnly ? 'data' : 'information'} block (red line), ` +
+      `${(zoom_span_halves * width_ms(s)).toFixed(0)} ms.`;
+    draw_overview(format, frames, block_frame);
+    draw_zoom(format, frames, block_frame, width_frames);
+  }
+
+  function width_ms(s) {
+    return (Number.parseInt(s.width, 10) || 0) / 1000;
+  }
+
+  function render() {
+    const list = $('tape-messages');
+    const fields = $('settings');
+    const invalid = [...fields.querySelectorAll('input')].find((input) => !input.checkValidity());
+    if (invalid) {
+      show_messages(list, [`${fields.querySelector(`label[for="${invalid.id}"]`).textContent}: ` +
+        invalid.validationMessage], true);
+      invalid.focus();
+      return null;
+    }
+    const s = settings();
+    const result = window.tapetools.renderTape(state.tape.bytes, s);
+    show_messages(list, result.messages, result.status !== 0);
+    if (result.status !== 0) {
+      set_download($('download-wav'), null);
+      $('player').hidden = true;
+      return result;
+    }
+    set_download($('download-wav'), result.wav, stem(state.tape.name) + '.wav', 'audio/wav');
+    show_signal(result.wav, s);
+    return result;
+  }
+
+  // ---- wiring ----
+
+  function on_drop(zone, take) {
+    zone.addEventListener('dragover', (event) => {
+      event.preventDefault();
+      zone.classList.add('dragging');
+    });
+    zone.addEventListener('dragleave', () => zone.classList.remove('dragging'));
+    zone.addEventListener('drop', (event) => {
+      event.preventDefault();
+      zone.classList.remove('dragging');
+      const file = event.dataTransfer.files[0];
+      if (file) take(file);
+    });
+  }
+
+  function start(tools) {
+    $('status').textContent = 'Ready. Nothing is sent anywhere: the tools run in this page.';
+    $('listing-file').addEventListener('change', (event) => {
+      const file = event.target.files[0];
+      if (file) open_listing(file);
+      event.target.value = '';
+    });
+    on_drop($('listing-drop'), open_listing);
+    $('encoding').addEventListener('change', () => {
+      if (state.listing) show_listing_file();
+    });
+    $('title').addEventListener('input', () => { $('title').dataset.typed = '1'; });
+    listing.addEventListener('input', () => {
+      if (state.listing) {
+        state.listing = null;
+        $('encoding').value = 'utf-8';
+        $('encoding').disabled = true;
+        $('encoding-note').textContent = '';
+      }
+      marks = new Map();
+      draw_gutter();
+      describe_source();
+    });
+    listing.addEventListener('scroll', () => { gutter.scrollTop = listing.scrollTop; });
+    listing.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
+        event.preventDefault();
+        convert();
+      }
+    });
+    $('convert').addEventListener('click', convert);
+
+    $('tape-file').addEventListener('change', (event) => {
+      const file = event.target.files[0];
+      if (file) read_file(file).then((bytes) => use_tape(bytes, file.name, 'opened'));
+      event.target.value = '';
+    });
+    on_drop($('tape-section'), (file) =>
+      read_file(file).then((bytes) => use_tape(bytes, file.name, 'dropped')));
+    $('render').addEventListener('click', render);
+    $('reset-settings').addEventListener('click', reset_settings);
+
+    $('encoding').disabled = true;
+    reset_settings();
+    draw_gutter();
+    document.body.dataset.ready = 'true';
+    return tools;
+  }
+
+  window.tapetoolsReady.then(start, (error) => {
+    $('status').textContent = 'This browser could not start the tools: ' + error;
+  });
+})();

@@ -1,0 +1,70 @@
+// render_tape: beepcast's option scan and conversion run, on bytes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "error.h"
+#include "framing.h"
+#include "options.h"
+#include "render.h"
+#include "tool_result.h"
+
+namespace tapetools {
+
+namespace {
+
+tool_result* render(tool_result& result, const unsigned char* bytes, std::size_t size,
+                    std::vector<std::string> args) {
+  scratch_folder scratch;
+  const std::string input_name = scratch.file("tape");
+  const std::string output_name = scratch.file("signal");
+  args.push_back(input_name);
+  args.push_back(output_name);
+  try {
+    const beepcast::command_line line = beepcast::scan_command_line(args);
+    switch (line.action) {
+      case beepcast::command::help:
+        result.say(beepcast::usage_text(line.signal));
+        return &result;
+      case beepcast::command::version:
+        result.say(beepcast::version_text());
+        return &result;
+      case beepcast::command::usage:
+        return result.fail(beepcast::usage_text(line.signal));
+      case beepcast::command::render:
+        break;
+    }
+    write_file(input_name, bytes, size);
+    beepcast::render_tape(line.input, line.output, line.signal);
+  } catch (const beepcast::error& error) {
+    return result.fail(error.what());
+  }
+  result.bytes = read_file(output_name);
+  return &result;
+}
+
+// Short pulses are one width high and one low, long pulses twice that.
+constexpr double short_pulse_halves = 2;
+constexpr double long_pulse_halves = 4;
+
+double lead_in_halves(beepcast::lead_in shape) {
+  return short_pulse_halves * (shape.gap + shape.tape_mark) +
+         long_pulse_halves * (shape.tape_mark + 1);
+}
+
+}  // namespace
+
+}  // namespace tapetools
+
+extern "C" tool_result* render_tape(const unsigned char* bytes, size_t size,
+                                    const char* const* options, int option_count) {
+  return tapetools::run([&](tool_result& result) {
+    return tapetools::render(result, bytes, size, tapetools::words(options, option_count));
+  });
+}
+
+extern "C" double block_start(const char* width, int data_only) {
+  using namespace beepcast;
+  const double seconds = microseconds_to_width(static_cast<std::int32_t>(parse_decimal(width)));
+  return seconds * tapetools::lead_in_halves(data_only ? second_lead_in : first_lead_in);
+}

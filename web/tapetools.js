@@ -1,0 +1,137 @@
+// tapetools: the operations of listpack and beepcast for the page and for
+// tests, on the WebAssembly build of the tools' libraries. Once the module
+// is ready, window.tapetools holds them; window.tapetoolsReady is a promise
+// of the same object.
+//
+//   convertListing(bytes, {encoding, title}) -> {status, image, messages, line}
+//   renderTape(bytes, {rate, bits, channels, width, stopBits, dataOnly})
+//     -> {status, wav, messages}
+//   blockStart({width, dataOnly}) -> seconds from the start of the signal
+//     to the first byte of its first block
+//   detectEncoding(bytes) -> 'utf-8' where the bytes tell, else null
+//
+// Bytes are Uint8Arrays; status is the tool's exit status; messages are the
+// tool's texts as printed, one string each; line is the listing line a
+// failure is about (0 for none).
+(function (global) {
+  'use strict';
+
+  // The listpack option of each encoding the page offers.
+  const encoding_options = {
+    'utf-8': '-w',
+    'euc-jp': '-e',
+    'shift_jis': '-s',
+  };
+
+  const render_defaults = {
+    rate: 24000, bits: 8, channels: 1, width: 250, stopBits: 0, dataOnly: false,
+  };
+
+  const utf8_bom = [0xEF, 0xBB, 0xBF];
+  const pointer_size = 4;
+
+  function detect_encoding(bytes) {
+    if (utf8_bom.every((b, i) => bytes[i] === b)) return 'utf-8';
+    try {
+      new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+      return 'utf-8';
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function make_api(module) {
+    const encoder = new TextEncoder();
+
+    function copy_in(bytes) {
+      const at = module._malloc(Math.max(bytes.length, 1));
+      module.HEAPU8.set(bytes, at);
+      return at;
+    }
+
+    // Calls body(pointer, count) with the words as an array of C strings.
+    function with_words(words, body) {
+      const strings = words.map((w) => copy_in(encoder.encode(String(w) + '\0')));
+      const array = module._malloc(Math.max(strings.length, 1) * pointer_size);
+      strings.forEach((s, i) => { module.HEAPU32[array / pointer_size + i] = s; });
+      try {
+        return body(array, strings.length);
+      } finally {
+        strings.forEach((s) => module._free(s));
+        module._free(array);
+      }
+    }
+
+    function run(bytes, words, call) {
+      const input = copy_in(bytes);
+      try {
+        return with_words(words, (array, count) => call(input, bytes.length, array, count));
+      } finally {
+        module._free(input);
+      }
+    }
+
+    function take(result) {
+      if (!result) return { status: 1, bytes: new Uint8Array(0), messages: ['cannot allocate memory\n'], line: 0 };
+      const at = module._result_bytes(result);
+      const size = module._result_size(result);
+      const taken = {
+        status: module._result_status(result),
+        bytes: module.HEAPU8.slice(at, at + size),
+        messages: [],
+        line: 0,
+      };
+      for (let i = 0; i < module._result_message_count(result); i++) {
+        taken.messages.push(module.UTF8ToString(module._result_message(result, i)));
+        taken.line = taken.line || module._result_message_line(result, i);
+      }
+      module._free_result(result);
+      return taken;
+    }
+
+    function convert_listing(bytes, { encoding = 'utf-8', title = '' } = {}) {
+      const option = encoding_options[String(encoding).toLowerCase()];
+      if (!option) throw new RangeError('unknown encoding: ' + encoding);
+      const title_at = copy_in(encoder.encode(String(title) + '\0'));
+      try {
+        const r = take(run(bytes, [option], (input, size, array, count) =>
+          module._convert_listing(input, size, array, count, title_at)));
+        return { status: r.status, image: r.bytes, messages: r.messages, line: r.line };
+      } finally {
+        module._free(title_at);
+      }
+    }
+
+    function render_tape(bytes, settings = {}) {
+      const s = Object.assign({}, render_defaults, settings);
+      const words = ['-r', s.rate, '-q', s.bits, '-c', s.channels, '-w', s.width, '-s', s.stopBits];
+      if (s.dataOnly) words.push('-d');
+      const r = take(run(bytes, words, module._render_tape));
+      return { status: r.status, wav: r.bytes, messages: r.messages };
+    }
+
+    function block_start(settings = {}) {
+      const s = Object.assign({}, render_defaults, settings);
+      const width_at = copy_in(encoder.encode(String(s.width) + '\0'));
+      try {
+        return module._block_start(width_at, s.dataOnly ? 1 : 0);
+      } finally {
+        module._free(width_at);
+      }
+    }
+
+    return Object.freeze({
+      convertListing: convert_listing,
+      renderTape: render_tape,
+      blockStart: block_start,
+      detectEncoding: detect_encoding,
+      encodings: Object.keys(encoding_options),
+      renderDefaults: Object.freeze(Object.assign({}, render_defaults)),
+    });
+  }
+
+  global.tapetoolsReady = create_tapetools_module().then((module) => {
+    global.tapetools = make_api(module);
+    return global.tapetools;
+  });
+})(window);

@@ -1,0 +1,42 @@
+// The operations of the web page as a C interface over the listpack and
+// beepcast libraries. Each takes the input bytes and the settings as words
+// of the tool's command line, and returns a result holding the exit status,
+// the output bytes and the messages exactly as the program prints them.
+#pragma once
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct tool_result tool_result;
+
+// listpack: the listing `bytes` read with the encoding options `options`
+// (for instance "-s"), stored under `title`. The output is the tape image.
+tool_result* convert_listing(const unsigned char* bytes, size_t size, const char* const* options,
+                             int option_count, const char* title);
+
+// beepcast: the tape image (or, with "-d", any file) `bytes` rendered with
+// the options `options` (for instance "-r", "44100"). The output is the WAV.
+tool_result* render_tape(const unsigned char* bytes, size_t size, const char* const* options,
+                         int option_count);
+
+// The time in seconds from the start of the signal to the first byte of
+// its first block (the information block, or with `data_only` the data
+// block) for the short-pulse width `width` (microseconds, as for "-w").
+double block_start(const char* width, int data_only);
+
+int result_status(const tool_result* result);  // 0 on success, 1 on failure
+const unsigned char* result_bytes(const tool_result* result);
+size_t result_size(const tool_result* result);
+int result_message_count(const tool_result* result);
+// A message as printed, its newlines included (UTF-8).
+const char* result_message(const tool_result* result, int index);
+// The line of the listing a message is about, counted from 1; 0 for none.
+int result_message_line(const tool_result* result, int index);
+void free_result(tool_result* result);
+
+#ifdef __cplusplus
+}
+#endif

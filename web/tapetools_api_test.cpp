@@ -1,0 +1,141 @@
+// The C interface as the page calls it: bytes in, the tools' exit status,
+// output and messages out, and the line a failure is about.
+#include "tapetools_api.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct result_deleter {
+  void operator()(tool_result* result) const { free_result(result); }
+};
+using result_ptr = std::unique_ptr<tool_result, result_deleter>;
+
+result_ptr convert(const std::string& listing, std::vector<const char*> options = {"-w"},
+                   const char* title = "T") {
+  return result_ptr(convert_listing(reinterpret_cast<const unsigned char*>(listing.data()),
+                                    listing.size(), options.data(),
+                                    static_cast<int>(options.size()), title));
+}
+
+result_ptr render(const std::string& image, std::vector<const char*> options = {}) {
+  return result_ptr(render_tape(reinterpret_cast<const unsigned char*>(image.data()),
+                                image.size(), options.data(), static_cast<int>(options.size())));
+}
+
+std::string output(const tool_result* result) {
+  return std::string(reinterpret_cast<const char*>(result_bytes(result)), result_size(result));
+}
+
+std::vector<std::string> messages(const tool_result* result) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < result_message_count(result); ++i)
+    texts.push_back(result_message(result, i));
+  return texts;
+}
+
+TEST(web_api, converts_a_listing_to_its_tape_image) {
+  result_ptr result = convert("10 PRINT \"HI\"\n", {"-w"}, "hello");
+  EXPECT_EQ(result_status(result.get()), 0);
+  EXPECT_EQ(messages(result.get()), std::vector<std::string>{"conversion end\n"});
+  const std::string image = output(result.get());
+  ASSERT_EQ(image.size(), 128u + 11 + 2);
+  EXPECT_EQ(image.substr(0, 6), std::string("\x02HELLO", 6));
+  EXPECT_EQ(image.substr(128), std::string("\x0B\x00\x0A\x00\x8F\x20\"HI\"\x00\x00\x00", 13));
+}
+
+TEST(web_api, failures_name_the_listing_line_and_quote_it_in_utf8) {
+  struct failure_case {
+    const char* name;
+    std::string listing;
+    const char* option;
+    std::string message;
+    int line;
+  };
+  const std::string long_line(600, 'A');
+  const failure_case cases[] = {
+      {"line number", "10 END\n20 END\n70000 PRINT\n", "-w", "illegal line number:\n70000 PRINT\n", 3},
+      {"long last line without newline", "10 END\n" + long_line, "-w",
+       "too long line:\n" + long_line, 2},
+      {"undecodable", "10 END\n20 \xFF\n", "-w", "cannot decode line 2\n", 2},
+      // Shift JIS katakana, quoted back in UTF-8 as the line stands once folded.
+      {"shift jis quote", "\n\n99999 \xB1\x83\x41\n", "-s", "illegal line number:\n99999 アア\n", 3},
+  };
+  for (const failure_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    result_ptr result = convert(c.listing, {c.option});
+    EXPECT_EQ(result_status(result.get()), 1);
+    EXPECT_EQ(result_size(result.get()), 0u);
+    ASSERT_EQ(messages(result.get()), std::vector<std::string>{c.message});
+    EXPECT_EQ(result_message_line(result.get(), 0), c.line);
+  }
+}
+
+TEST(web_api, renders_with_the_options_of_the_command_line) {
+  const std::string image(130, '\0');
+  result_ptr plain = render(image);
+  EXPECT_EQ(result_status(plain.get()), 0);
+  EXPECT_TRUE(messages(plain.get()).empty());
+  const std::string wav = output(plain.get());
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(wav[34], 8);  // bits per sample
+
+  result_ptr wide = render(image, {"-q", "16", "-c", "2"});
+  EXPECT_EQ(output(wide.get())[34], 16);
+  EXPECT_EQ(output(wide.get()).size() - 44, 4 * (wav.size() - 44));
+}
+
+TEST(web_api, render_failures_carry_the_programs_messages) {
+  struct failure_case {
+    std::string input;
+    std::vector<const char*> options;
+    std::string message;
+  };
+  const failure_case cases[] = {
+      {std::string(130, '\0'), {"-q", "12"}, "sampling bit must be 8 or 16\n"},
+      {std::string(130, '\0'), {"-r", "3999"}, "illegal sampling rate\n"},
+      {"short", {}, "too short information block\n"},
+  };
+  for (const failure_case& c : cases) {
+    SCOPED_TRACE(c.message);
+    result_ptr result = render(c.input, c.options);
+    EXPECT_EQ(result_status(result.get()), 1);
+    EXPECT_EQ(result_size(result.get()), 0u);
+    EXPECT_EQ(messages(result.get()), std::vector<std::string>{c.message});
+  }
+  result_ptr data_only = render("short", {"-d"});
+  EXPECT_EQ(result_status(data_only.get()), 0);
+}
+
+TEST(web_api, finds_the_first_block_behind_its_lead_in) {
+  // 22000 short, 40 long, 40 short and one long pulse; 11000, 20, 20 and 1.
+  EXPECT_DOUBLE_EQ(block_start("250", 0), 0.00025 * 44244);
+  EXPECT_DOUBLE_EQ(block_start("100", 1), 0.0001 * 22124);
+}
+
+TEST(web_api, leaves_no_scratch_files_behind) {
+  namespace fs = std::filesystem;
+  const fs::path scratch = fs::temp_directory_path() / "web_api_scratch_test";
+  fs::remove_all(scratch);
+  fs::create_directory(scratch);
+  const char* before = getenv("TMPDIR");
+  const std::string saved = before ? before : "";
+  setenv("TMPDIR", scratch.c_str(), 1);
+  convert("10 END\n");
+  convert("70000 END\n");
+  render(std::string(130, '\0'));
+  render("short");
+  if (before) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+  EXPECT_TRUE(fs::is_empty(scratch));
+  fs::remove_all(scratch);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// The page in a real browser: loaded from a local folder, it converts every
+// bundled example and a Shift JIS and an EUC-JP listing through its own
+// controls, and what it offers for download must be byte for byte what
+// listpack and beepcast write. A listing with an error must show the message
+// and mark its line. A screenshot of each state goes into the page folder.
+//
+// Run: node web/test/browser_test.mjs PAGE_DIR LISTPACK BEEPCAST
+// (CHROMIUM names the browser when it is not /usr/bin/chromium).
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const tree = path.resolve(here, '../..');
+const [page_dir, listpack, beepcast] = process.argv.slice(2).map((p) => p && path.resolve(p));
+if (!beepcast) {
+  console.error('usage: node browser_test.mjs PAGE_DIR LISTPACK BEEPCAST');
+  process.exit(2);
+}
+
+const size_limit = 1024 * 1024;
+// puppeteer adds --headless itself.
+const chromium_flags = [
+  '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+];
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tapetools-browser-'));
+let failures = 0;
+
+function check(condition, what) {
+  if (condition) {
+    console.log(`ok    ${what}`);
+  } else {
+    console.log(`FAIL  ${what}`);
+    failures++;
+  }
+}
+
+function same_bytes(a, b) {
+  return a.length === b.length && a.equals(b);
+}
+
+const listings = [
+  ...fs.readdirSync(path.join(tree, 'examples')).filter((f) => f.endsWith('.bas')).sort()
+    .map((f) => ({ file: path.join(tree, 'examples', f), encoding: 'utf-8', option: '-w' })),
+  { file: path.join(here, 'fixtures/shift_jis.bas'), encoding: 'shift_jis', option: '-s' },
+  { file: path.join(here, 'fixtures/euc_jp.bas'), encoding: 'euc-jp', option: '-e' },
+];
+
+// What the command-line tools write for the same input and settings.
+function tool_output(program, args, output) {
+  execFileSync(program, [...args, output], { stdio: ['ignore', 'ignore', 'inherit'] });
+  return fs.readFileSync(output);
+}
+
+const profile = fs.mkdtempSync(path.join(scratch, 'profile-'));
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  userDataDir: profile,
+  args: chromium_flags,
+});
+const browser_session = await browser.target().createCDPSession();
+
+// Clicks `selector` and returns the bytes of the download it starts.
+let download_count = 0;
+async function download(page, selector) {
+  const folder = path.join(scratch, `download-${++download_count}`);
+  fs.mkdirSync(folder);
+  await browser_session.send('Browser.setDownloadBehavior',
+    { behavior: 'allow', downloadPath: folder, eventsEnabled: true });
+  const done = new Promise((resolve, reject) => {
+    const listener = (event) => {
+      if (event.state === 'completed' || event.state === 'canceled') {
+        browser_session.off('Browser.downloadProgress', listener);
+        if (event.state === 'completed') resolve();
+        else reject(new Error('download canceled'));
+      }
+    };
+    browser_session.on('Browser.downloadProgress', listener);
+  });
+  await page.click(selector);
+  await done;
+  const [name] = fs.readdirSync(folder);
+  return { name, bytes: fs.readFileSync(path.join(folder, name)) };
+}
+
+async function shot(page, name) {
+  await page.screenshot({ path: path.join(page_dir, `screenshot-${name}.png`), fullPage: true });
+}
+
+try {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1200, height: 900 });
+  const page_errors = [];
+  page.on('pageerror', (error) => page_errors.push(error.message));
+  page.on('request', (request) => {
+    if (!/^(file|data|blob):/.test(request.url())) page_errors.push('network: ' + request.url());
+  });
+
+  const started = performance.now();
+  await page.goto('file://' + path.join(page_dir, 'index.html'));
+  await page.waitForSelector('body[data-ready]', { timeout: 20000 });
+  const ready_ms = performance.now() - started;
+  await shot(page, 'loaded');
+  let first_conversion_ms = null;
+  let page_clock_ms = null;
+
+  for (const [index, listing] of listings.entries()) {
+    const name = path.basename(listing.file, '.bas');
+    const title = name.toUpperCase().slice(0, 16);
+    const input = await page.$('#listing-file');
+    await input.uploadFile(listing.file);
+    await page.waitForFunction((n) => document.getElementById('listing-source').textContent.startsWith(n),
+      {}, path.basename(listing.file));
+    const guessed = await page.$eval('#encoding', (e) => e.value);
+    check(guessed === listing.encoding, `${name}: encoding found or suggested: ${guessed}`);
+    await page.select('#encoding', listing.encoding);
+    await page.$eval('#title', (e, t) => { e.value = t; }, title);
+    await page.click('#convert');
+    await page.waitForSelector('#listing-messages li');
+    if (first_conversion_ms === null) {
+      first_conversion_ms = performance.now() - started;
+      page_clock_ms = await page.evaluate(() => Number(document.body.dataset.firstConversionMs));
+    }
+    const messages = await page.$$eval('#listing-messages li', (items) => items.map((i) => i.textContent));
+    check(messages.length === 1 && messages[0] === 'conversion end', `${name}: message ${JSON.stringify(messages)}`);
+
+    const image = await download(page, '#download-image');
+    const expected_image = tool_output(listpack, [listing.option, title, listing.file], path.join(scratch, name + '.mzt'));
+    check(image.name === name + '.mzt' && same_bytes(image.bytes, expected_image),
+      `${name}: downloaded ${image.name} is listpack's image (${image.bytes.length} bytes)`);
+    if (index === 0) await shot(page, 'converted');
+
+    // The last listing also goes through the settings of the form.
+    const custom = index === listings.length - 1;
+    const settings = custom ? { rate: '44100', bits: '16', channels: '2', width: '200', 'stop-bits': '1' } : {};
+    for (const [id, value] of Object.entries(settings)) {
+      if (id === 'bits' || id === 'channels') await page.select('#' + id, value);
+      else await page.$eval('#' + id, (e, v) => { e.value = v; }, value);
+    }
+    await page.click('#render');
+    await page.waitForSelector('#player:not([hidden])');
+    const wav = await download(page, '#download-wav');
+    const args = custom ? ['-r', '44100', '-q', '16', '-c', '2', '-w', '200', '-s', '1'] : [];
+    const expected_wav = tool_output(beepcast, [...args, path.join(scratch, name + '.mzt')],
+      path.join(scratch, name + '.wav'));
+    check(wav.name === name + '.wav' && same_bytes(wav.bytes, expected_wav),
+      `${name}: downloaded ${wav.name} is beepcast's WAV${custom ? ' (-r 44100 -q 16 -c 2 -w 200 -s 1)' : ''} (${wav.bytes.length} bytes)`);
+    const duration = await page.$eval('#duration', (e) => e.textContent);
+    check(/^Duration \d/.test(duration), `${name}: ${duration}`);
+    if (index === 0) await shot(page, 'rendered');
+    if (custom) await page.click('#reset-settings');
+  }
+
+  // A rate the width does not allow: the tool's own message.
+  await page.$eval('#rate', (e) => { e.value = '3999'; });
+  await page.click('#render');
+  await page.waitForSelector('#tape-messages li.error');
+  const refused = await page.$$eval('#tape-messages li.error', (items) => items.map((i) => i.textContent));
+  check(refused.length === 1 && refused[0] === 'illegal sampling rate', `render refused: ${JSON.stringify(refused)}`);
+  check(await page.$eval('#player', (e) => e.hidden), 'no player after a refused render');
+  await shot(page, 'render-refused');
+  await page.click('#reset-settings');
+
+  // A typed listing with an error in its third line.
+  await page.$eval('#listing', (e) => { e.value = ''; });
+  await page.type('#listing', '10 PRINT 1\n20 PRINT 2\n70000 END\n30 END');
+  await page.click('#convert');
+  await page.waitForSelector('#listing-messages li.error');
+  const error = await page.$eval('#listing-messages li.error', (e) => e.firstChild.textContent);
+  check(error === 'illegal line number:\n70000 END', `error shown: ${JSON.stringify(error)}`);
+  const marked = await page.$$eval('#gutter span.marked', (spans) => spans.map((s) => s.textContent));
+  check(JSON.stringify(marked) === '["3"]', `line marked in the gutter: ${JSON.stringify(marked)}`);
+  const selected = await page.$eval('#listing', (e) => e.value.slice(e.selectionStart, e.selectionEnd));
+  check(selected === '70000 END', `line selected in the text: ${JSON.stringify(selected)}`);
+  check(await page.$eval('#download-image', (e) => e.getAttribute('aria-disabled') === 'true'),
+    'no image to download after the error');
+  await shot(page, 'error');
+
+  await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
+  await shot(page, 'phone');
+  const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+  check(overflow <= 0, `fits a phone screen (overflow ${overflow} px)`);
+
+  const unlabelled = await page.$$eval('input, select, textarea, button', (controls) =>
+    controls.filter((c) => c.type !== 'hidden' && !(c.labels && c.labels.length) &&
+      !c.getAttribute('aria-label') && !c.textContent.trim()).map((c) => c.id || c.outerHTML));
+  check(unlabelled.length === 0, `every control has a label ${JSON.stringify(unlabelled)}`);
+  check(page_errors.length === 0, `no script errors or network requests ${JSON.stringify(page_errors)}`);
+
+  const page_bytes = fs.readdirSync(page_dir).filter((f) => !f.startsWith('screenshot-'))
+    .reduce((sum, f) => sum + fs.statSync(path.join(page_dir, f)).size, 0);
+  check(page_bytes < size_limit, `page and WebAssembly: ${page_bytes} bytes`);
+  console.log(`time from page load to the first finished conversion: ${first_conversion_ms.toFixed(0)} ms ` +
+    `(tools ready after ${ready_ms.toFixed(0)} ms; ${page_clock_ms.toFixed(0)} ms by the page's own clock)`);
+} finally {
+  await browser.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+}
+
+console.log(failures ? `${failures} check(s) failed` : 'all checks passed');
+process.exit(failures ? 1 : 0);

@@ -1,0 +1,71 @@
+// Results of the C interface and the scratch files behind it.
+#include "tool_result.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace tapetools {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr char scratch_pattern[] = "tapetools-XXXXXX";
+}
+
+scratch_folder::scratch_folder() {
+  std::string pattern = (fs::temp_directory_path() / scratch_pattern).string();
+  if (!mkdtemp(pattern.data())) throw std::bad_alloc();
+  path_ = pattern;
+}
+
+scratch_folder::~scratch_folder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void write_file(const std::string& name, const unsigned char* bytes, std::size_t size) {
+  std::ofstream out(name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+  if (!out.flush()) throw std::bad_alloc();  // in the browser the folder is memory
+}
+
+std::vector<unsigned char> read_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> words(const char* const* options, int count) {
+  return std::vector<std::string>(options, options + count);
+}
+
+}  // namespace tapetools
+
+extern "C" {
+
+int result_status(const tool_result* result) { return result ? result->status : 1; }
+
+const unsigned char* result_bytes(const tool_result* result) {
+  return result ? result->bytes.data() : nullptr;
+}
+
+size_t result_size(const tool_result* result) { return result ? result->bytes.size() : 0; }
+
+int result_message_count(const tool_result* result) {
+  return result ? static_cast<int>(result->messages.size()) : 0;
+}
+
+const char* result_message(const tool_result* result, int index) {
+  if (index < 0 || index >= result_message_count(result)) return "";
+  return result->messages[static_cast<std::size_t>(index)].text.c_str();
+}
+
+int result_message_line(const tool_result* result, int index) {
+  if (index < 0 || index >= result_message_count(result)) return 0;
+  return result->messages[static_cast<std::size_t>(index)].line;
+}
+
+void free_result(tool_result* result) { delete result; }
+
+}  // extern "C"
