@@ -11,7 +11,7 @@ namespace {
 
 // Long runs of frames, across powers of two and from times that no step
 // produced, against single steps in the full arithmetic.
-TEST(FrameClock, LongAdvancesReachTheTimesOfSingleSteps) {
+TEST(frame_clock, long_advances_reach_the_times_of_single_steps) {
   struct row {
     std::uint32_t rate;
     double start_time;

@@ -46,7 +46,7 @@ std::string pulse_shapes(Render render_call, const settings& s = settings{}) {
   return shapes;
 }
 
-TEST(WriteByte, SendsAStartPulseTheBitsHighestFirstAndTheStopPulses) {
+TEST(write_byte, sends_a_start_pulse_the_bits_highest_first_and_the_stop_pulses) {
   std::uint32_t bytes = 0;
   EXPECT_EQ(pulse_shapes([&](pulse_writer& p, const settings& s) { bytes = write_byte(0xA5, s, p); }), "LLSLSSLSL");
   EXPECT_NEAR(bytes, 5 * 24 + 4 * 12, 2);  // nominally 168 frames, 7 ms, at the defaults
@@ -56,11 +56,11 @@ TEST(WriteByte, SendsAStartPulseTheBitsHighestFirstAndTheStopPulses) {
   EXPECT_EQ(pulse_shapes([](pulse_writer& p, const settings& s) { write_bit(2, s, p); }), "L");  // any nonzero is a 1
 }
 
-TEST(WriteLeadIn, IsAGapATapeMarkAndOneLongPulse) {
+TEST(write_lead_in, is_a_gap_a_tape_mark_and_one_long_pulse) {
   EXPECT_EQ(pulse_shapes([](pulse_writer& p, const settings& s) { write_lead_in({3, 2}, s, p); }), "SSSLLSSL");
 }
 
-TEST(RenderSignal, EmptyInputWithoutInformationBlock) {
+TEST(render_signal, empty_input_without_information_block) {
   signal s = render("", without_information_block());
   EXPECT_EQ(s.data_size, 133008u);
   EXPECT_EQ(s.wav.size(), 133052u);
@@ -74,7 +74,7 @@ TEST(RenderSignal, EmptyInputWithoutInformationBlock) {
   EXPECT_EQ(tape.data_block.checksum_on_tape, 0);
 }
 
-TEST(RenderSignal, InformationBlockOfZeroesAndAnEmptyDataBlock) {
+TEST(render_signal, information_block_of_zeroes_and_an_empty_data_block) {
   signal s = render(std::string(128, '\0'));
   EXPECT_EQ(s.data_size, 414096u);
   wav_decoder::decoded_tape tape = wav_decoder::decode_wav(s.wav);
@@ -87,7 +87,7 @@ TEST(RenderSignal, InformationBlockOfZeroesAndAnEmptyDataBlock) {
   EXPECT_TRUE(tape.checksums_match());
 }
 
-TEST(RenderSignal, ChecksumsCountOneBitsAndWrapAt16Bits) {
+TEST(render_signal, checksums_count_one_bits_and_wrap_at_16_bits) {
   struct row {
     std::string input;
     settings s;
@@ -107,14 +107,14 @@ TEST(RenderSignal, ChecksumsCountOneBitsAndWrapAt16Bits) {
   }
 }
 
-TEST(RenderSignal, WithDTheFirst128BytesAreData) {
+TEST(render_signal, with_d_the_first_128_bytes_are_data) {
   std::string input(200, 'A');
   wav_decoder::decoded_tape tape = wav_decoder::decode_wav(render(input, without_information_block()).wav);
   EXPECT_FALSE(tape.has_information_block);
   EXPECT_EQ(tape.data_block.bytes.size(), 200u);
 }
 
-TEST(RenderSignal, StopBitsFollowEveryByteButNotTheLeadIns) {
+TEST(render_signal, stop_bits_follow_every_byte_but_not_the_lead_ins) {
   settings s;
   s.stop_bits = 1;
   std::string input(130, '\x5A');
@@ -125,7 +125,7 @@ TEST(RenderSignal, StopBitsFollowEveryByteButNotTheLeadIns) {
   EXPECT_EQ(tape.pulses.size(), 22081u + 11041 + 2 + 134 * 10);
 }
 
-TEST(RenderSignal, StopsRightWhereTheSignalWouldOutgrowTheFrameGridOrTheDataSize) {
+TEST(render_signal, stops_right_where_the_signal_would_outgrow_the_frame_grid_or_the_data_size) {
   // An empty input with -d and 1 ms pulses: at the first rate of each pair the
   // signal just fits, at the second it would not.
   struct row {
@@ -161,7 +161,7 @@ TEST(RenderSignal, StopsRightWhereTheSignalWouldOutgrowTheFrameGridOrTheDataSize
   }
 }
 
-TEST(RenderSignal, InputEndingInsideTheInformationBlockFails) {
+TEST(render_signal, input_ending_inside_the_information_block_fails) {
   memory_source in(reinterpret_cast<const std::uint8_t*>("abc"), 3);
   memory_sink out;
   const settings s;

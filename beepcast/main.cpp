@@ -1,12 +1,20 @@
 // beepcast: renders a tape image as a WAV file of its cassette signal.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "error.h"
 #include "files.h"
 #include "options.h"
 #include "render.h"
+
+namespace {
+
+constexpr char program_name[] = "beepcast";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace beepcast;
@@ -14,7 +22,8 @@ int main(int argc, char** argv) {
   command_line line;
   try {
     const std::vector<std::string> arguments = platform::arguments(argc, argv);
-    line = scan_command_line(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+    const auto after_name = arguments.begin() + (arguments.empty() ? 0 : 1);
+    line = scan_command_line(std::vector<std::string>(after_name, arguments.end()));
   } catch (const error& e) {
     std::fputs(e.what(), stdout);
     return 1;
@@ -32,11 +41,23 @@ int main(int argc, char** argv) {
     case command::render:
       break;
   }
+  if (!diagnostics::issue_warnings(stderr, program_name, line.warnings, line.warnings_shown))
+    return 1;
+  // With the WAV on standard output, messages must not mix into it.
+  std::FILE* messages = line.output == "-" ? stderr : stdout;
   try {
-    render_tape(line.input, line.output, line.signal);
+    if (line.output == "-" && platform::is_terminal(stdout))
+      throw error("cannot write binary data to a terminal\n");
+    diagnostics::warning_list warnings;
+    tape_render render(line.input, line.signal, warnings);
+    if (!diagnostics::issue_warnings(stderr, program_name, warnings, line.warnings_shown))
+      return 1;
+    render.write(line.output);
   } catch (const error& e) {
-    // With the WAV on standard output, messages must not mix into it.
-    std::fputs(e.what(), line.output == "-" ? stderr : stdout);
+    std::fputs(e.what(), messages);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fputs("cannot allocate memory\n", messages);
     return 1;
   }
   return 0;

@@ -99,8 +99,9 @@ command_line scan_command_line(const std::vector<std::string>& args) {
       ++i;
     } else if (arg == "-d") {
       result.signal.with_information_block = false;
+    } else if (!diagnostics::take_warning_option(arg, result.warnings_shown)) {
+      result.warnings.add("unknown option '" + arg + "' passed over");
     }
-    // any other option is passed over without a message
   }
   check_width_and_rate(result.signal);
   if (args.size() - i != 2) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostics.h"
 #include "settings.h"
 
 namespace beepcast {
@@ -18,6 +19,8 @@ struct command_line {
   settings signal;
   std::string input;   // "-" is standard input
   std::string output;  // "-" is standard output
+  diagnostics::warning_mode warnings_shown = diagnostics::warning_mode::report;
+  diagnostics::warning_list warnings;  // of the command line itself
 };
 
 // Leading white space, an optional sign, then decimal digits up to the first
@@ -28,8 +31,10 @@ std::int64_t parse_decimal(std::string_view text);
 // A width in whole microseconds as seconds, rounded once to a double.
 double microseconds_to_width(std::int32_t microseconds);
 
-// Scans the arguments that follow the program name. Throws error with the
-// message of the first bad value or width; the usage text is the caller's.
+// Scans the arguments that follow the program name. An argument that
+// begins with '-' and is no option is passed over with a warning. Throws
+// error with the message of the first bad value or width; the usage text is
+// the caller's.
 command_line scan_command_line(const std::vector<std::string>& args);
 
 // The nine lines of the usage text, the last one showing `current`.

@@ -7,7 +7,7 @@
 namespace beepcast {
 namespace {
 
-TEST(ParseDecimal, StopsAtTheFirstCharacterThatIsNoDigit) {
+TEST(parse_decimal, stops_at_the_first_character_that_is_no_digit) {
   struct row {
     const char* text;
     std::int64_t value;
@@ -21,7 +21,7 @@ TEST(ParseDecimal, StopsAtTheFirstCharacterThatIsNoDigit) {
   for (const row& r : rows) EXPECT_EQ(parse_decimal(r.text), r.value) << r.text;
 }
 
-TEST(MicrosecondsToWidth, DefaultWidthIsTheDoubleNearest250Microseconds) {
+TEST(microseconds_to_width, default_width_is_the_double_nearest_250_microseconds) {
   EXPECT_EQ(microseconds_to_width(250), 0.00025);
   EXPECT_EQ(microseconds_to_width(0), 0.0);
   EXPECT_LT(microseconds_to_width(-5), 0.0);
@@ -38,7 +38,7 @@ std::string scan_error(std::vector<std::string> args) {
   return "no error";
 }
 
-TEST(ScanCommandLine, KeepsTheLowBitsOfEachValue) {
+TEST(scan_command_line, keeps_the_low_bits_of_each_value) {
   EXPECT_EQ(scan({"-q", "264", "a", "b"}).signal.quantization_bits, 8);
   EXPECT_EQ(scan({"-q", "272", "a", "b"}).signal.quantization_bits, 16);
   EXPECT_EQ(scan({"-c", "257", "a", "b"}).signal.channels, 1);
@@ -49,7 +49,7 @@ TEST(ScanCommandLine, KeepsTheLowBitsOfEachValue) {
   EXPECT_EQ(scan({"-w", "250", "a", "b"}).signal.short_pulse_width, default_short_pulse_width);
 }
 
-TEST(ScanCommandLine, ReportsBadValuesWithTheirMessages) {
+TEST(scan_command_line, reports_bad_values_with_their_messages) {
   struct row {
     std::vector<std::string> args;
     const char* message;
@@ -77,7 +77,7 @@ TEST(ScanCommandLine, ReportsBadValuesWithTheirMessages) {
   for (const row& r : rows) EXPECT_EQ(scan_error(r.args), r.message) << ::testing::PrintToString(r.args);
 }
 
-TEST(ScanCommandLine, NeedsExactlyTwoFileNamesAfterTheOptions) {
+TEST(scan_command_line, needs_exactly_two_file_names_after_the_options) {
   struct row {
     std::vector<std::string> args;
     command action;
@@ -109,7 +109,7 @@ TEST(ScanCommandLine, NeedsExactlyTwoFileNamesAfterTheOptions) {
   }
 }
 
-TEST(ScanCommandLine, LastValueWinsAndDTurnsTheInformationBlockOff) {
+TEST(scan_command_line, last_value_wins_and_d_turns_the_information_block_off) {
   command_line line = scan({"-q", "16", "-q", "8", "-c", "2", "-d", "-s", "3", "-w", "300", "-r",
                             "44100", "a", "b"});
   EXPECT_EQ(line.signal.quantization_bits, 8);
@@ -121,7 +121,7 @@ TEST(ScanCommandLine, LastValueWinsAndDTurnsTheInformationBlockOff) {
   EXPECT_TRUE(scan({"a", "b"}).signal.with_information_block);
 }
 
-TEST(UsageText, ShowsTheSettingsAsScannedSoFar) {
+TEST(usage_text, shows_the_settings_as_scanned_so_far) {
   EXPECT_EQ(usage_text(settings{}),
             "usage: beepcast [options] infile.mzt outfile.wav\n"
             "options:\n"

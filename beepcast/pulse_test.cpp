@@ -37,7 +37,7 @@ std::map<frame_split, int> tally(const rendered& r) {
   return splits;
 }
 
-TEST(WritePulse, At44100HzAShortPulseIsTwelveAndElevenOrElevenAndElevenFrames) {
+TEST(write_pulse, at_44100_hz_a_short_pulse_is_twelve_and_eleven_or_eleven_and_eleven_frames) {
   settings s;
   s.sampling_rate = 44100;
   rendered r = render_pulses(s, 2000);
@@ -49,7 +49,7 @@ TEST(WritePulse, At44100HzAShortPulseIsTwelveAndElevenOrElevenAndElevenFrames) {
   EXPECT_EQ((splits[{12, 11}] + splits[{11, 11}]), 2000);
 }
 
-TEST(WritePulse, SixteenBitStereoFramesCarryEachLevelInBothChannels) {
+TEST(write_pulse, sixteen_bit_stereo_frames_carry_each_level_in_both_channels) {
   settings s;
   s.quantization_bits = 16;
   s.channels = 2;
@@ -61,7 +61,7 @@ TEST(WritePulse, SixteenBitStereoFramesCarryEachLevelInBothChannels) {
   EXPECT_EQ(r.returned, r.bytes.size());
 }
 
-TEST(WritePulse, RunningTimeFollowsTheFramesWritten) {
+TEST(write_pulse, running_time_follows_the_frames_written) {
   memory_sink out;
   pulse_writer writer(settings{}, out);
   EXPECT_EQ(writer.running_time(), 0.0);
@@ -73,7 +73,7 @@ TEST(WritePulse, RunningTimeFollowsTheFramesWritten) {
 // Where the running time starts: at 0, in the middle of the grid, just
 // below a power of two (where the steps change), a few hundred thousand
 // frames before the end of the grid, and where a step breaks a tie.
-TEST(WritePulse, ShortcutsGiveTheFramesOfSingleSteps) {
+TEST(write_pulse, shortcuts_give_the_frames_of_single_steps) {
   struct row {
     std::uint32_t rate;
     std::int32_t microseconds;
@@ -115,7 +115,7 @@ TEST(WritePulse, ShortcutsGiveTheFramesOfSingleSteps) {
   }
 }
 
-TEST(WritePulse, RefusesAPulseBeyondTheFrameGridBeforeWritingIt) {
+TEST(write_pulse, refuses_a_pulse_beyond_the_frame_grid_before_writing_it) {
   settings s;
   s.sampling_rate = 4000000000u;
   memory_sink out;

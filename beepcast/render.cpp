@@ -1,18 +1,14 @@
 // The conversion run. A file output gets a zeroed placeholder, the samples as
-// they are rendered, and the header over the placeholder at the end. Standard
-// output cannot be moved back to its first byte, so there the tape image is
-// read whole, a counting pass of the same pulse arithmetic sizes the data,
-// and the header goes out first. Before anything is written the signal's
-// length is checked against what a WAV file and the frame grid can hold.
-// The output is never the file being read: opening it for writing would
-// empty the tape image before a byte of it was rendered.
+// they are rendered, and the header over the placeholder at the end, all in
+// a temporary file that replaces the named one only when it is complete.
+// Standard output cannot be moved back to its first byte, so there the tape
+// image is read whole, a counting pass of the same pulse arithmetic sizes
+// the data, and the header goes out first. Before anything is written the
+// signal's length is checked against what a WAV file and the frame grid can
+// hold. The output is never the file being read.
 #include "render.h"
 
-#include <cstdio>
-#include <memory>
 #include <new>
-#include <optional>
-#include <vector>
 
 #include "error.h"
 #include "files.h"
@@ -30,15 +26,10 @@ namespace {
 
 constexpr const char* standard_stream_name = "-";
 constexpr std::size_t read_chunk_size = 65536;
+constexpr std::size_t size_field_offset = 18;  // of the information block, little-endian
 
-struct input_closer {
-  void operator()(std::FILE* stream) const { platform::close_input(stream); }
-};
-using input_stream = std::unique_ptr<std::FILE, input_closer>;
-
-// A directory opens for reading but yields no bytes: it is refused here,
-// before an output file is created or emptied.
-input_stream open_input(const std::string& name) {
+// A directory is refused here, before an output file is created or emptied.
+std::FILE* open_input(const std::string& name) {
   std::FILE* stream = nullptr;
   switch (platform::open_input(name, stream)) {
     case platform::open_result::opened:
@@ -48,14 +39,7 @@ input_stream open_input(const std::string& name) {
     case platform::open_result::cannot_read:
       throw error("cannot read " + name + "\n");
   }
-  return input_stream(stream);
-}
-
-// Whether `output_name` names the regular file that `input` reads, under
-// this or another name.
-bool is_input_file(std::FILE* input, const std::string& output_name) {
-  const std::optional<platform::file_identity> read_from = platform::identify(input);
-  return read_from && platform::names_file(output_name, *read_from);
+  return stream;
 }
 
 void check_length(std::uint64_t frames, const settings& s) {
@@ -85,56 +69,120 @@ std::vector<std::uint8_t> read_whole(std::FILE* stream, const std::string& name,
   }
 }
 
-void render_to_standard_output(std::FILE* input, const std::string& input_name,
-                               const settings& s) {
-  std::vector<std::uint8_t> image = read_whole(input, input_name, s);
-  memory_source counted(image.data(), image.size());
-  std::uint32_t data_size = count_data_size(counted, s);
-
-  platform::set_binary_mode(stdout);
-  file_sink out(stdout, standard_stream_name, false);
-  put_wav_header(data_size, s, out);
-  memory_source rendered(image.data(), image.size());
-  pulse_writer pulses(s, out);
-  render_signal(rendered, s, pulses);
-  out.close();
+// The first bytes of a regular file, its read position left at the start.
+std::vector<std::uint8_t> read_head(std::FILE* stream, const std::string& name,
+                                    std::size_t count) {
+  std::vector<std::uint8_t> head(count);
+  head.resize(std::fread(head.data(), 1, count, stream));
+  if (std::ferror(stream) || std::fseek(stream, 0, SEEK_SET) != 0)
+    throw error("cannot read " + name + "\n");
+  return head;
 }
 
-void render_to_file(std::FILE* input, const std::string& input_name,
-                    const std::string& output_name, const settings& s) {
-  if (is_input_file(input, output_name)) throw error("cannot open " + output_name + "\n");
-  std::optional<std::uint64_t> size = platform::regular_file_size(input);
-  frame_bounds bounds = signal_frame_bounds(s, size);
-  check_length(bounds.least, s);
-  if (size && exceeds_signal_limits(bounds.most, s.frame_bytes())) {
-    // Close to the limits only the pulse arithmetic itself can tell.
-    file_source counted(input, input_name);
-    count_data_size(counted, s);
-    if (std::fseek(input, 0, SEEK_SET) != 0) throw error("cannot open " + input_name + "\n");
-  }
-
-  std::FILE* stream = platform::open_to_write(output_name);
-  if (!stream) throw error("cannot open " + output_name + "\n");
-  std::setvbuf(stream, nullptr, _IONBF, 0);  // the sink buffers
-  file_sink out(stream, output_name, true);
-  write_placeholder(out);
-  file_source rendered(input, input_name);
-  pulse_writer pulses(s, out);
-  std::uint32_t data_size = render_signal(rendered, s, pulses);
-  write_wav_header(data_size, s, out);
-  out.close();
+// A tape image's size field counts the bytes after its information block;
+// another value most likely means that the input is no tape image.
+void check_size_field(const std::vector<std::uint8_t>& head, std::uint64_t length,
+                      const std::string& name, diagnostics::warning_list& warnings) {
+  const unsigned field = head[size_field_offset] | head[size_field_offset + 1] << 8;
+  const std::uint64_t data_length = length - information_block_size;
+  if (field == data_length) return;
+  warnings.add("size field of " + name + " is " + std::to_string(field) + " but " +
+               std::to_string(data_length) +
+               " bytes follow the information block; it may not be a tape image");
 }
 
 }  // namespace
 
-void render_tape(const std::string& input, const std::string& output, const settings& s) {
+tape_render::tape_render(const std::string& input, const settings& s,
+                         diagnostics::warning_list& warnings)
+    : signal_(s), name_(input), stream_(open_input(input)) {
   try {
-    input_stream in = open_input(input);
-    if (output == standard_stream_name) render_to_standard_output(in.get(), input, s);
-    else render_to_file(in.get(), input, output, s);
-  } catch (const std::bad_alloc&) {
-    throw error("cannot allocate memory\n");
+    size_ = platform::regular_file_size(stream_);
+    // Failures that the length alone shows come before any warning.
+    if (size_) check_length(signal_frame_bounds(signal_, size_).least, signal_);
+    if (!signal_.with_information_block) return;
+    std::vector<std::uint8_t> head;
+    if (size_) {
+      head = read_head(stream_, name_, information_block_size);
+    } else {
+      bytes_ = read_whole(stream_, name_, signal_);
+      read_ahead_ = true;
+      size_ = bytes_.size();
+      head.assign(bytes_.begin(), bytes_.begin() + std::min<std::size_t>(bytes_.size(),
+                                                                         information_block_size));
+    }
+    if (head.size() < information_block_size) throw error("too short information block\n");
+    check_size_field(head, *size_, name_, warnings);
+  } catch (...) {
+    platform::close_input(stream_);
+    throw;
   }
+}
+
+tape_render::~tape_render() {
+  platform::close_input(stream_);
+}
+
+void tape_render::write(const std::string& output) {
+  if (output == standard_stream_name) render_to_standard_output();
+  else render_to_file(output);
+}
+
+void tape_render::render_to_standard_output() {
+  if (!read_ahead_) {
+    bytes_ = read_whole(stream_, name_, signal_);
+    read_ahead_ = true;
+  }
+  memory_source counted(bytes_.data(), bytes_.size());
+  std::uint32_t data_size = count_data_size(counted, signal_);
+
+  platform::set_binary_mode(stdout);
+  file_sink out(stdout, standard_stream_name, false);
+  put_wav_header(data_size, signal_, out);
+  memory_source rendered(bytes_.data(), bytes_.size());
+  pulse_writer pulses(signal_, out);
+  render_signal(rendered, signal_, pulses);
+  out.close();
+}
+
+void tape_render::render_to_file(const std::string& output) {
+  // Standard input redirected from the output file counts as well.
+  const std::optional<platform::file_identity> input_file = platform::identify(stream_);
+  if (input_file && platform::names_file(output, *input_file))
+    throw error("cannot open " + output + "\n");
+  frame_bounds bounds = signal_frame_bounds(signal_, size_);
+  check_length(bounds.least, signal_);
+  if (size_ && exceeds_signal_limits(bounds.most, signal_.frame_bytes())) {
+    // Close to the limits only the pulse arithmetic itself can tell.
+    if (read_ahead_) {
+      memory_source counted(bytes_.data(), bytes_.size());
+      count_data_size(counted, signal_);
+    } else {
+      file_source counted(stream_, name_);
+      count_data_size(counted, signal_);
+      if (std::fseek(stream_, 0, SEEK_SET) != 0) throw error("cannot open " + name_ + "\n");
+    }
+  }
+
+  platform::output_file file;
+  if (!file.open(output)) throw error("cannot open " + output + "\n");
+  std::setvbuf(file.stream(), nullptr, _IONBF, 0);  // the sink buffers
+  {
+    file_sink out(file.stream(), output, false);
+    write_placeholder(out);
+    pulse_writer pulses(signal_, out);
+    std::uint32_t data_size;
+    if (read_ahead_) {
+      memory_source rendered(bytes_.data(), bytes_.size());
+      data_size = render_signal(rendered, signal_, pulses);
+    } else {
+      file_source rendered(stream_, name_);
+      data_size = render_signal(rendered, signal_, pulses);
+    }
+    write_wav_header(data_size, signal_, out);
+    out.close();
+  }
+  if (!file.commit()) throw error("cannot write " + output + "\n");
 }
 
 }  // namespace beepcast

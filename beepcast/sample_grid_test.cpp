@@ -59,7 +59,7 @@ std::vector<std::uint32_t> frame_numbers() {
   return numbers;
 }
 
-TEST(SampleGrid, TimeOfAFrameIsTheExtendedQuotientRounded) {
+TEST(sample_grid, time_of_a_frame_is_the_extended_quotient_rounded) {
   std::vector<std::uint32_t> numbers = frame_numbers();
   for (std::uint32_t rate : rates) {
     sample_grid grid(rate);
@@ -68,7 +68,7 @@ TEST(SampleGrid, TimeOfAFrameIsTheExtendedQuotientRounded) {
   }
 }
 
-TEST(SampleGrid, TimesThatRoundOntoAMidpointTwiceAreFound) {
+TEST(sample_grid, times_that_round_onto_a_midpoint_twice_are_found) {
   // Where the 64-bit quotient is a midpoint of doubles, rounding it again
   // differs from rounding the quotient once; such frames must occur.
   int double_roundings = 0;
@@ -82,7 +82,7 @@ TEST(SampleGrid, TimesThatRoundOntoAMidpointTwiceAreFound) {
   EXPECT_GT(double_roundings, 0);
 }
 
-TEST(SampleGrid, IndexIsTheExtendedProductTruncated) {
+TEST(sample_grid, index_is_the_extended_product_truncated) {
   std::vector<std::uint32_t> numbers = frame_numbers();
   for (std::uint32_t rate : rates) {
     sample_grid grid(rate);
@@ -100,7 +100,7 @@ TEST(SampleGrid, IndexIsTheExtendedProductTruncated) {
   EXPECT_GE(sample_grid(24000).index_of(1e300), 0x80000000u);
 }
 
-TEST(SampleGrid, EndIsTheLeastDoubleNotBelowTheExtendedSum) {
+TEST(sample_grid, end_is_the_least_double_not_below_the_extended_sum) {
   std::vector<double> spans{250e-6, 500e-6, 333e-6, 666e-6, 1e-6, 125e-6, 1e-3, 0.75, 3.0};
   std::vector<std::uint32_t> numbers = frame_numbers();
   for (std::uint32_t rate : {24000u, 44100u, 48000u, 11025u, 4000u, 1000001u}) {

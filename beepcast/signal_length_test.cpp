@@ -8,7 +8,7 @@
 namespace beepcast {
 namespace {
 
-TEST(SignalLimits, FrameGridAndDataSize) {
+TEST(signal_limits, frame_grid_and_data_size) {
   EXPECT_FALSE(exceeds_signal_limits(frame_limit - 1, 1));
   EXPECT_TRUE(exceeds_signal_limits(frame_limit, 1));
   EXPECT_FALSE(exceeds_signal_limits(2147483629, 2));  // 4294967258 bytes
@@ -25,7 +25,7 @@ std::uint64_t frames_of(const std::string& input, const settings& s) {
   return pulses.frames_written();
 }
 
-TEST(SignalFrameBounds, BracketTheFramesRendered) {
+TEST(signal_frame_bounds, bracket_the_frames_rendered) {
   settings defaults;
   settings odd_rate;
   odd_rate.sampling_rate = 44100;
@@ -47,7 +47,7 @@ TEST(SignalFrameBounds, BracketTheFramesRendered) {
   }
 }
 
-TEST(SignalFrameBounds, AHugeRateMakesTheLeadInAloneTooLong) {
+TEST(signal_frame_bounds, a_huge_rate_makes_the_lead_in_alone_too_long) {
   settings s;
   s.sampling_rate = 4000000000u;
   EXPECT_TRUE(exceeds_signal_limits(signal_frame_bounds(s, std::nullopt).least, 1));

@@ -85,7 +85,7 @@ soft_extended soft(double d) { return soft_extended::from_double(d); }
 // ---------------------------------------------------------------------------
 // Results worked out by hand; they hold on every machine.
 
-TEST(SoftExtended, RoundsQuotientsAndSumsToSixtyFourBits) {
+TEST(soft_extended, rounds_quotients_and_sums_to_sixty_four_bits) {
   using kind = exact_value::kind;
   soft_extended one = soft_extended::from_uint32(1);
   // 1/3 = 0.0101...: 64 bits of 1010... and a rounding bit of 1 with more after it.
@@ -125,7 +125,7 @@ TEST(SoftExtended, RoundsQuotientsAndSumsToSixtyFourBits) {
   EXPECT_EQ(exact(full * full), (exact_value{kind::finite, false, -1, ~std::uint64_t{0} - 1}));
 }
 
-TEST(SoftExtended, RoundsTwiceOnTheWayToDouble) {
+TEST(soft_extended, rounds_twice_on_the_way_to_double) {
   // 1 + 2^-53 + 2^-80 keeps only 1 + 2^-53 in 64 bits, a tie for 53 bits
   // that goes down to 1; rounded straight to a double it would go up.
   EXPECT_EQ((soft(1) + soft(two_to(-53)) + soft(two_to(-80))).to_double(), 1.0);
@@ -150,7 +150,7 @@ TEST(SoftExtended, RoundsTwiceOnTheWayToDouble) {
   EXPECT_EQ(soft(5 * least).to_double(), 5 * least);
 }
 
-TEST(SoftExtended, WidthsAndTheRateCheck) {
+TEST(soft_extended, widths_and_the_rate_check) {
   soft_extended micro = soft(1e-6);
   EXPECT_EQ((soft_extended::from_int32(250) * micro).to_double(), 0.00025);
   EXPECT_EQ((soft(0.00025) * soft(1000000)).to_double(), 250.0);
@@ -168,7 +168,7 @@ TEST(SoftExtended, WidthsAndTheRateCheck) {
   EXPECT_FALSE(soft_extended::from_uint32(1) / soft(-0.00025) > soft_extended::from_uint32(1));
 }
 
-TEST(SoftExtended, ComparesZerosAndSigns) {
+TEST(soft_extended, compares_zeros_and_signs) {
   soft_extended zero = soft(0.0), negative_zero = soft(-0.0);
   EXPECT_EQ(zero, negative_zero);
   EXPECT_FALSE(negative_zero < zero);
@@ -182,7 +182,7 @@ TEST(SoftExtended, ComparesZerosAndSigns) {
   EXPECT_FALSE(soft(1) == soft(-1));
 }
 
-TEST(SoftExtended, TruncatesToThirtyTwoBits) {
+TEST(soft_extended, truncates_to_thirty_two_bits) {
   struct truncation_case {
     soft_extended value;
     std::int32_t expected;
@@ -248,7 +248,7 @@ struct both {
 
 // Counts mismatches and reports the first few, so that millions of cases
 // cost no more than the arithmetic.
-class SoftExtendedAgainstNative : public ::testing::Test {
+class soft_extended_against_native : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!native_long_double_is_extended) GTEST_SKIP() << "long double is not the x87 format";
@@ -345,7 +345,7 @@ std::vector<both> edge_operands() {
   return operands;
 }
 
-TEST_F(SoftExtendedAgainstNative, EdgeOperandsPairwise) {
+TEST_F(soft_extended_against_native, edge_operands_pairwise) {
   std::vector<both> operands = edge_operands();
   for (both a : operands) {
     check_operand(a);
@@ -357,7 +357,7 @@ TEST_F(SoftExtendedAgainstNative, EdgeOperandsPairwise) {
 
 // Values one 64-bit ulp around the 53-bit halfway points and around the
 // subnormal and overflow edges of the double range, rounded to double.
-TEST_F(SoftExtendedAgainstNative, RoundingToDoubleNearHalfway) {
+TEST_F(soft_extended_against_native, rounding_to_double_near_halfway) {
   const both ulp64 = both::of_double(two_to(-63));
   const both half53 = both::of_double(two_to(-53));
   std::vector<both> significands;
@@ -442,7 +442,7 @@ class operand_source {
   std::uniform_int_distribution<int> pick_{0, 6};
 };
 
-TEST_F(SoftExtendedAgainstNative, RandomOperands) {
+TEST_F(soft_extended_against_native, random_operands) {
   constexpr int pairs = 1'500'000;
   operand_source source;
   for (int i = 0; i < pairs; ++i) {
@@ -483,7 +483,7 @@ std::vector<std::int32_t> pulse_frames(std::uint32_t rate, double width, double 
   return frames;
 }
 
-TEST_F(SoftExtendedAgainstNative, PulseTiming) {
+TEST_F(soft_extended_against_native, pulse_timing) {
   constexpr int pulses = 600;
   const std::uint32_t rates[] = {24000, 44100, 48000, 11025, 22050, 8000, 4000, 96000, 32000};
   const int widths[] = {250, 333, 500, 1000};

@@ -11,14 +11,14 @@ std::string header_bytes(std::uint32_t data_size, const settings& s) {
   return out.bytes();
 }
 
-TEST(PutLittleEndian, LowByteFirst) {
+TEST(put_little_endian, low_byte_first) {
   memory_sink out;
   put_le16(0x1234, out);
   put_le32(0xA1B2C3D4, out);
   EXPECT_EQ(out.bytes(), "\x34\x12\xD4\xC3\xB2\xA1");
 }
 
-TEST(WavHeader, DefaultsForTheEmptyInputWithD) {
+TEST(wav_header, defaults_for_the_empty_input_with_d) {
   // 133044, 16, 1, 1, 24000, 24000, 1, 8, 133008
   const std::string expected(
       "RIFF\xB4\x07\x02\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00"
@@ -28,7 +28,7 @@ TEST(WavHeader, DefaultsForTheEmptyInputWithD) {
   EXPECT_EQ(header_bytes(133008, settings{}), expected);
 }
 
-TEST(WavHeader, SixteenBitStereoFrameAndByteRate) {
+TEST(wav_header, sixteen_bit_stereo_frame_and_byte_rate) {
   settings s;
   s.sampling_rate = 44100;
   s.quantization_bits = 16;
@@ -40,7 +40,7 @@ TEST(WavHeader, SixteenBitStereoFrameAndByteRate) {
   EXPECT_EQ(h.substr(40, 4), std::string("\x07\x00\x00\x00", 4));  // odd, no pad
 }
 
-TEST(WavHeader, ByteRateIsFormedIn32Bits) {
+TEST(wav_header, byte_rate_is_formed_in_32_bits) {
   settings s;
   s.sampling_rate = 4000000000u;
   s.quantization_bits = 16;
@@ -49,7 +49,7 @@ TEST(WavHeader, ByteRateIsFormedIn32Bits) {
   EXPECT_EQ(header_bytes(0, s).substr(28, 4), std::string("\x00\xA0\xAC\x19", 4));
 }
 
-TEST(WavHeader, GoesOverThePlaceholder) {
+TEST(wav_header, goes_over_the_placeholder) {
   memory_sink out;
   write_placeholder(out);
   EXPECT_EQ(out.bytes(), std::string(44, '\0'));

@@ -35,6 +35,7 @@ constexpr char name_filler = 0x20;
 constexpr std::string_view known_messages[] = {
     "too long line:\n", "illegal line number:\n", "too large size\n", "cannot convert:\n",
     "cannot convert line number:\n", "over flow: ", "cannot decode line ",
+    "no machine character for ",
 };
 
 struct file_closer {
@@ -66,7 +67,9 @@ outcome convert(const std::string& listing, const std::string& title, const char
   listpack::text_codec codec(codeset);
   listpack::listing_reader reader(file.get(), "listing", codec);
   try {
-    const listpack::tape_image image = listpack::convert_listing(reader, title);
+    diagnostics::warning_list warnings;
+    const listpack::tape_image image =
+        listpack::convert_listing(reader, title, "listing", false, warnings);
     return {std::string(reinterpret_cast<const char*>(image.data()), image.length()), ""};
   } catch (const listpack::conversion_error& error) {
     const bool known = std::any_of(std::begin(known_messages), std::end(known_messages),

@@ -13,7 +13,6 @@ namespace listpack {
 
 namespace {
 
-constexpr character ascii_limit = 0x80;
 
 int digit_value(character c) {
   if (c >= u'0' && c <= u'9') return c - u'0';

@@ -7,7 +7,7 @@
 namespace listpack {
 namespace {
 
-TEST(CharClass, LettersAreUnicodeCasedLettersOnly) {
+TEST(char_class, letters_are_unicode_cased_letters_only) {
   struct { character c; bool letter; } cases[] = {
       {u'A', true},   {u'z', true},    {u'0', false},  {u'_', false},
       {u'\u00C0', true},  // À, Lu
@@ -24,7 +24,7 @@ TEST(CharClass, LettersAreUnicodeCasedLettersOnly) {
   for (auto [c, letter] : cases) EXPECT_EQ(is_letter(c), letter) << std::hex << int(c);
 }
 
-TEST(CharClass, SimpleUppercaseMapping) {
+TEST(char_class, simple_uppercase_mapping) {
   struct { character c, upper; } cases[] = {
       {u'a', u'A'},          {u'A', u'A'},          {u'1', u'1'},
       {u'\u00E0', u'\u00C0'},  // à
@@ -42,7 +42,7 @@ TEST(CharClass, SimpleUppercaseMapping) {
   for (auto [c, upper] : cases) EXPECT_EQ(to_upper(c), upper) << std::hex << int(c);
 }
 
-TEST(CharClass, DigitsAndSpaceAreAsciiOnly) {
+TEST(char_class, digits_and_space_are_ascii_only) {
   EXPECT_TRUE(is_digit(u'7'));
   EXPECT_FALSE(is_digit(u'\uFF17'));  // full-width 7
   EXPECT_FALSE(is_digit(u'\u0667'));  // Arabic-Indic 7
@@ -55,7 +55,7 @@ TEST(CharClass, DigitsAndSpaceAreAsciiOnly) {
   EXPECT_FALSE(is_space(u'\u00A0'));
 }
 
-TEST(CharClass, ReadLongTakesWhatWcstolTakes) {
+TEST(char_class, read_long_takes_what_wcstol_takes) {
   struct { const char16_t* text; int base; std::size_t count; long value; } cases[] = {
       {u"10 PRINT", 10, 2, 10},
       {u"  +42x", 10, 5, 42},

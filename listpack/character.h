@@ -10,4 +10,6 @@ namespace listpack {
 using character = char16_t;
 using line_text = std::u16string;
 
+constexpr character ascii_limit = 0x80;  // the first character outside ASCII
+
 }  // namespace listpack

@@ -87,7 +87,6 @@ constexpr bool no_character_twice() {
 
 // Codes of the ASCII characters, the bulk of any listing, for a lookup
 // without a search.
-constexpr character ascii_limit = 0x80;
 
 constexpr auto ascii_codes = [] {
   std::array<unsigned char, ascii_limit> codes{};
@@ -140,17 +139,23 @@ constexpr bool kana_shift_table_fits() {
 static_assert(kana_shift_table_fits(),
               "every shifted hiragana stands at the code of its katakana");
 
-}  // namespace
-
-unsigned to_machine_code(character c) {
-  if (c < ascii_limit) return ascii_codes[c];
+const code_of* find_code(character c) {
   const auto end = sorted_codes.end();
   const auto found = std::lower_bound(
       sorted_codes.begin(), end, c,
       [](const code_of& entry, character key) { return entry.c < key; });
-  if (found != end && found->c == c) return found->code;
-  return c;
+  return found != end && found->c == c ? &*found : nullptr;
 }
+
+}  // namespace
+
+unsigned to_machine_code(character c) {
+  if (c < ascii_limit) return ascii_codes[c];
+  const code_of* found = find_code(c);
+  return found ? found->code : c;
+}
+
+bool has_machine_code(character c) { return c < ascii_limit || find_code(c) != nullptr; }
 
 unsigned shift_code(character c) {
   if (c >= first_lower_case && c <= last_lower_case) {

@@ -10,6 +10,9 @@ namespace listpack {
 // keep the low 8 bits.
 unsigned to_machine_code(character c);
 
+// Whether the machine character table holds `c` (ASCII always counts).
+bool has_machine_code(character c);
+
 // 0x41-0x5A for a-z, 0x86-0x8F and 0x91-0xBD for the kana shift table's
 // hiragana, 0 for every other character (U+30FC included).
 unsigned shift_code(character c);

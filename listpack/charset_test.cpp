@@ -14,7 +14,7 @@ struct code_case {
   unsigned expected;
 };
 
-TEST(ToMachineCode, GivesTheCodeOrTheCharacterItself) {
+TEST(to_machine_code, gives_the_code_or_the_character_itself) {
   const code_case cases[] = {
       {0x0041, 0x41},  // A
       {0x30A2, 0x91},  // ア
@@ -44,7 +44,7 @@ TEST(ToMachineCode, GivesTheCodeOrTheCharacterItself) {
   }
 }
 
-TEST(ShiftCode, LowerCaseLettersAndHiraganaOnly) {
+TEST(shift_code, lower_case_letters_and_hiragana_only) {
   const code_case cases[] = {
       {u'a', 0x41},    {u'z', 0x5A},    {u'A', 0},
       {0x3092, 0x86},  // を
@@ -69,7 +69,7 @@ TEST(ShiftCode, LowerCaseLettersAndHiraganaOnly) {
 }
 
 // 172 codes hold a character, and each character stands at one code only.
-TEST(MachineCharacter, EveryCharacterHasOneCode) {
+TEST(machine_character, every_character_has_one_code) {
   unsigned characters = 0;
   for (unsigned code = 0; code < 0x100; ++code) {
     const character c = machine_character(code);
@@ -91,7 +91,7 @@ TEST(MachineCharacter, EveryCharacterHasOneCode) {
 
 // A shift code is the plain code of the matching upper-case letter or
 // katakana; the 81 shifting characters cover exactly the documented ranges.
-TEST(ShiftCode, EqualsTheCodeOfTheUpperCaseOrKatakanaForm) {
+TEST(shift_code, equals_the_code_of_the_upper_case_or_katakana_form) {
   std::set<unsigned> codes;
   unsigned kana = 0;
   for (unsigned u = 0; u < all_characters; ++u) {

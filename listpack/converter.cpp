@@ -24,31 +24,59 @@ std::size_t read_line_number(const line_text& line, long& number) {
   return taken;
 }
 
+void warn_about_order(long number, long previous, const line_context& context) {
+  if (number > previous || previous < 0) return;
+  const std::string before = std::to_string(previous);
+  if (number == previous)
+    context.warn("line number " + before + " again (the lines are kept in the order given)");
+  else
+    context.warn("line number " + std::to_string(number) + " after " + before +
+                 " (the lines are kept in the order given)");
+}
+
 }  // namespace
 
-void convert_line(line_text& line, tape_image& image) {
-  if (line.empty() || line.front() == u'\n') return;
+long convert_line(line_text& line, tape_image& image, const line_context& context,
+                  long previous) {
+  if (line.empty() || line.front() == u'\n') return -1;
   if (line.size() > max_line_length) throw conversion_error{"too long line:\n", line, ""};
   prepare_line(line);
 
   long number;
   std::size_t position = read_line_number(line, number);
+  if (position == 0) context.warn("no line number (stored as line 0)");
+  else warn_about_order(number, previous, context);
   image.open_record();
   image.append(static_cast<std::uint8_t>(number & 0xFF));
   image.append(static_cast<std::uint8_t>(number >> 8));
   // One space parts the line number from the statement; any further space
   // is line text.
   if (position < line.size() && line[position] == u' ') ++position;
-  tokenize_line(line, position, image);
+  tokenize_line(line, position, image, context);
   image.close_record();
+  return number;
+}
+
+tape_image convert_listing(listing_reader& input, const std::string& title,
+                           const std::string& listing_name, bool replace_unknown,
+                           diagnostics::warning_list& warnings) {
+  tape_image image;
+  line_text line;
+  line_context context{&warnings, {listing_name, 0}, replace_unknown};
+  long previous = -1;
+  while (input.read_line(line)) {
+    context.where.line = input.line_number();
+    const long number = convert_line(line, image, context, previous);
+    if (number >= 0) previous = number;
+  }
+  check_title(title, warnings);
+  image.finish(title);
+  return image;
 }
 
 tape_image convert_listing(listing_reader& input, const std::string& title) {
-  tape_image image;
-  line_text line;
-  while (input.read_line(line)) convert_line(line, image);
-  image.finish(title);
-  return image;
+  diagnostics::warning_list ignored;
+  return convert_listing(input, title, {}, false, ignored);
 }
 
 }  // namespace listpack

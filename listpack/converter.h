@@ -9,6 +9,7 @@
 #include "error.h"
 #include "tape_image.h"
 #include "text_input.h"
+#include "tokenizer.h"
 
 namespace listpack {
 
@@ -18,12 +19,21 @@ constexpr long max_line_number = 65535;
 
 // Converts one line as read (newline included when it has one) into a line
 // record of `image`; an empty line yields none. Normalises the line in place.
+// Returns the line number stored, -1 for an empty line. A line without a
+// number gets a warning, and so does a number not greater than `previous`.
 // Throws conversion_error for a line that is too long, a line number out of
 // range, and the errors of the tokenizer.
-void convert_line(line_text& line, tape_image& image);
+long convert_line(line_text& line, tape_image& image, const line_context& context = {},
+                  long previous = -1);
 
 // Converts every line of `input`, then adds the end marker and the
-// information block named by `title`.
+// information block named by `title`. Warnings go to `warnings`, located in
+// the listing named `listing_name`.
+tape_image convert_listing(listing_reader& input, const std::string& title,
+                           const std::string& listing_name, bool replace_unknown,
+                           diagnostics::warning_list& warnings);
+
+// The same with no warnings kept, refusing characters the machine lacks.
 tape_image convert_listing(listing_reader& input, const std::string& title);
 
 }  // namespace listpack

@@ -87,8 +87,10 @@ TEST(convert_listing, converts_every_line_then_finishes_the_image) {
   std::rewind(file);
   text_codec codec("UTF-8");
   listing_reader reader(file, "in.bas", codec);
-  const tape_image image = convert_listing(reader, "ab");
+  diagnostics::warning_list warnings;
+  const tape_image image = convert_listing(reader, "ab", "in.bas", false, warnings);
   std::fclose(file);
+  EXPECT_TRUE(warnings.empty());
   const bytes head(image.data(), image.data() + 20);
   EXPECT_EQ(head, (bytes{0x02, 'A', 'B', 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
                          0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 14, 0x00}));

@@ -140,8 +140,6 @@ static_assert(keywords_are_sound());
 // The keywords grouped by first character, each group in search order, so
 // that the matcher compares only entries that can match. Group c runs from
 // group_start[c] to group_start[c + 1].
-constexpr std::size_t ascii_limit = 0x80;
-
 constexpr auto group_start = [] {
   std::array<std::size_t, ascii_limit + 1> start{};
   for (const auto& entry : search_order) {

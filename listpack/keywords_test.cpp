@@ -16,7 +16,7 @@ struct match_case {
   std::uint8_t first, second;
 };
 
-TEST(MatchKeyword, FirstEntryInSearchOrder) {
+TEST(match_keyword, first_entry_in_search_order) {
   const match_case cases[] = {
       {u"goto 100", 4, 0x80, 0x00},
       {u"GoSub 200", 5, 0x81, 0x00},
@@ -81,7 +81,7 @@ TEST(MatchKeyword, FirstEntryInSearchOrder) {
 
 // Every text of up to three keyword characters: no unused code comes out, no
 // match runs past the end of the text, and each short keyword is reachable.
-TEST(MatchKeyword, NeverGivesAnUnusedCode) {
+TEST(match_keyword, never_gives_an_unused_code) {
   const std::set<unsigned> unused = {
       0xA6,   0xA7,   0xAC,   0xAD,   0xB3,   0xB9,   0xD0,   0xDF,
       0xFE80, 0xFE84, 0xFE85, 0xFE86, 0xFE87, 0xFE88, 0xFE89, 0xFE8A,

@@ -11,7 +11,7 @@ constexpr unsigned all_characters = 0x10000;
 constexpr character voiced_mark = 0x309B;
 constexpr character semi_voiced_mark = 0x309C;
 
-TEST(SplitVoicedKana, GivesBaseAndSpacingMark) {
+TEST(split_voiced_kana, gives_base_and_spacing_mark) {
   struct split_case {
     character c, base, mark;
   };
@@ -30,7 +30,7 @@ TEST(SplitVoicedKana, GivesBaseAndSpacingMark) {
   }
 }
 
-TEST(Normalize, LeavesAloneWhatNeitherTableNames) {
+TEST(normalize, leaves_alone_what_neither_table_names) {
   const character untouched[] = {
       0x3094,                          // ゔ
       0x30F7, 0x30F8, 0x30F9, 0x30FA,  // ヷ to ヺ
@@ -53,7 +53,7 @@ TEST(Normalize, LeavesAloneWhatNeitherTableNames) {
   for (character c = 0; c < 0x80; ++c) EXPECT_EQ(fold_width(c), c);
 }
 
-TEST(FoldWidth, Replacements) {
+TEST(fold_width, replacements) {
   struct fold_case {
     character c, expected;
   };
@@ -76,7 +76,7 @@ TEST(FoldWidth, Replacements) {
 
 // The half-width forms fold onto the machine characters at 0x81-0xBF in
 // order.
-TEST(FoldWidth, HalfWidthFormsFollowTheMachineTable) {
+TEST(fold_width, half_width_forms_follow_the_machine_table) {
   for (unsigned i = 0; i < 63; ++i) {
     EXPECT_EQ(fold_width(static_cast<character>(0xFF61 + i)),
               machine_character(0x81 + i))
@@ -86,7 +86,7 @@ TEST(FoldWidth, HalfWidthFormsFollowTheMachineTable) {
 
 // 169 characters fold and 51 split; everything written is a machine
 // character or has a shift code, and is left alone by a second pass.
-TEST(Normalize, TablesOverEveryCharacter) {
+TEST(normalize, tables_over_every_character) {
   const auto storable = [](character c) {
     const unsigned code = to_machine_code(c);
     return (code < 0x100 && machine_character(code) == c) ||
@@ -119,7 +119,7 @@ TEST(Normalize, TablesOverEveryCharacter) {
   EXPECT_EQ(split, 51u);
 }
 
-TEST(PrepareLine, EverySpellingOfAVoicedKanaEndsAlike) {
+TEST(prepare_line, every_spelling_of_a_voiced_kana_ends_alike) {
   struct line_case {
     line_text in, expected;
   };
@@ -155,7 +155,7 @@ line_text prepare_stepwise(line_text line) {
   return line;
 }
 
-TEST(PrepareLine, GrowsByOneCharacterPerSplit) {
+TEST(prepare_line, grows_by_one_character_per_split) {
   line_text mixed;
   for (unsigned u = 0x3000; u < 0x3100; ++u) {
     mixed += static_cast<character>(u);

@@ -1,7 +1,9 @@
 // Option scan of listpack and the choice of the listing's encoding.
 #include "options.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string_view>
 
 #include "character.h"
@@ -25,12 +27,13 @@ namespace {
 struct encoding_option {
   std::string_view flag;
   std::array<std::string_view, 2> codesets;  // an empty name ends the list
+  std::string_view name;                     // as hints call it
 };
 
 constexpr encoding_option encoding_options[] = {
-    {"-w", {"UTF-8", ""}},
-    {"-e", {"EUC-JP", ""}},
-    {"-s", {"CP932", "SHIFT_JIS"}},
+    {"-w", {"UTF-8", ""}, "UTF-8"},
+    {"-e", {"EUC-JP", ""}, "EUC-JP"},
+    {"-s", {"CP932", "SHIFT_JIS"}, "Shift JIS"},
 };
 
 constexpr std::string_view fallback_codeset = "UTF-8";
@@ -71,10 +74,40 @@ options parse_options(int argc, const char* const argv[], codeset_probe can_open
     }
     if (const encoding_option* option = find_encoding_option(arg))
       result.codeset = open_option_codeset(*option, can_open);
+    else if (arg == "--replace-unknown")
+      result.replace_unknown = true;
+    else if (!diagnostics::take_warning_option(arg, result.warnings_shown))
+      result.warnings.add("unknown option '" + std::string(arg) + "' passed over");
   }
   result.first_operand = index;
   if (result.codeset.empty()) result.codeset = locale_codeset(can_open);
   return result;
+}
+
+std::string decode_hint(const std::string& codeset, std::size_t column, unsigned byte,
+                        const std::string& listing, codeset_probe can_open) {
+  char value[8];
+  std::snprintf(value, sizeof value, "0x%02X", byte & 0xFFu);
+  std::string hint = byte == 0 ? "a NUL byte at column " + std::to_string(column) +
+                                     " is not allowed in a listing"
+                               : "byte " + std::string(value) + " at column " +
+                                     std::to_string(column) + " does not decode as " + codeset;
+  std::string others;
+  if (listing.empty()) return hint;  // too long to keep, or nothing to try
+  for (const encoding_option& option : encoding_options) {
+    if (std::find(option.codesets.begin(), option.codesets.end(), codeset) !=
+        option.codesets.end())
+      continue;
+    for (std::string_view name : option.codesets) {
+      if (name.empty() || !can_open(std::string(name))) continue;
+      if (decodes_whole(std::string(name), listing)) {
+        others += others.empty() ? "; the whole listing decodes as " : " and as ";
+        others += std::string(option.name) + " (try " + std::string(option.flag) + ")";
+      }
+      break;
+    }
+  }
+  return hint + others;
 }
 
 options parse_options(int argc, const char* const argv[]) {

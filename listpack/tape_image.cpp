@@ -2,6 +2,8 @@
 // end marker after the last record, and the information block filled last.
 #include "tape_image.h"
 
+#include <algorithm>
+
 #include "character.h"
 #include "error.h"
 
@@ -70,6 +72,20 @@ void tape_image::finish(const std::string& title) {
   for (std::size_t i = 0; i < title_limit && i < title.size() && title[i] != '\0'; ++i)
     bytes_[name_offset + i] = upper_byte(title[i]);
   put_word(&bytes_[size_field_offset], length_ - information_block_size);
+}
+
+void check_title(const std::string& title, diagnostics::warning_list& warnings) {
+  if (title.empty()) warnings.add("the title is empty");
+  const bool outside_ascii = std::any_of(title.begin(), title.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= ascii_limit;
+  });
+  if (title.size() > title_limit) {
+    warnings.add("the title is longer than " + std::to_string(title_limit) +
+                 " bytes; only the first " + std::to_string(title_limit) + " are stored" +
+                 (outside_ascii ? ", which may cut a character in two" : ""));
+  }
+  if (outside_ascii)
+    warnings.add("the title holds bytes outside ASCII; they are stored as they are");
 }
 
 }  // namespace listpack

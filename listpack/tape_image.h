@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
+
 namespace listpack {
 
 constexpr std::size_t image_buffer_size = 65536;
@@ -38,5 +40,9 @@ class tape_image {
   std::size_t record_start_ = 0;
   std::size_t record_count_ = 0;
 };
+
+// Warns about a title that will not be stored as typed: longer than 16
+// bytes (cut), holding bytes outside ASCII (stored as they are), or empty.
+void check_title(const std::string& title, diagnostics::warning_list& warnings);
 
 }  // namespace listpack

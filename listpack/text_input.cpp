@@ -27,8 +27,15 @@ text_codec::text_codec(const std::string& codeset) : converter_(codeset) {
   if (!platform::can_convert(codeset)) throw conversion_error{"cannot set locale\n", {}, {}};
 }
 
-bool text_codec::decode(std::string_view bytes, line_text& text, bool cut) {
-  return converter_.decode(bytes, text, cut);
+bool decodes_whole(const std::string& codeset, std::string_view bytes) {
+  text_codec codec(codeset);
+  line_text text;
+  return codec.decode(bytes, text) && text.find(u'\0') == line_text::npos;
+}
+
+bool text_codec::decode(std::string_view bytes, line_text& text, bool cut,
+                        std::size_t* stopped_at) {
+  return converter_.decode(bytes, text, cut, stopped_at);
 }
 
 std::string text_codec::encode(const line_text& text) { return converter_.encode(text); }
@@ -67,6 +74,10 @@ bool listing_reader::read_line(line_text& line) {
   if (std::ferror(file_)) throw conversion_error{"cannot read " + name_ + "\n", {}, {}};
   if (!any) return false;
   ++line_number_;
+  if (kept_.size() + bytes_.size() < max_kept_listing) {
+    kept_ += bytes_;
+    if (newline) kept_ += newline_byte;
+  }
 
   if (!cut) {
     // A line without a newline is the last one: its last byte is the last
@@ -74,13 +85,29 @@ bool listing_reader::read_line(line_text& line) {
     if (!newline && !bytes_.empty() && bytes_.back() == end_of_file_mark) bytes_.pop_back();
     if (!bytes_.empty() && bytes_.back() == carriage_return) bytes_.pop_back();
   }
-  if (!codec_.decode(bytes_, line, cut) || line.find(u'\0') != line_text::npos)
-    throw conversion_error{"cannot decode line " + std::to_string(line_number_) + "\n", {}, {}};
+  std::size_t stopped_at = 0;
+  if (!codec_.decode(bytes_, line, cut, &stopped_at))
+    fail_to_decode(stopped_at + 1, static_cast<unsigned char>(bytes_[stopped_at]));
+  if (std::size_t nul = bytes_.find('\0'); nul != std::string::npos) fail_to_decode(nul + 1, 0);
+  if (line.find(u'\0') != line_text::npos) fail_to_decode(1, 0);
   if (line_number_ == 1 && !line.empty() && line.front() == byte_order_mark) line.erase(0, 1);
   if (newline) line.push_back(u'\n');
   else if (line.empty()) return false;  // nothing but line-end bytes was left
   if (line.size() > max_line_units) line.resize(max_line_units);
   return true;
+}
+
+void listing_reader::fail_to_decode(std::size_t column, unsigned byte) {
+  decode_error error;
+  error.head = "cannot decode line " + std::to_string(line_number_) + "\n";
+  error.line = line_number_;
+  error.column = column;
+  error.byte = byte;
+  // The rest of the input as well, so that the hint can try the whole listing.
+  for (int c; kept_.size() < max_kept_listing && (c = std::getc(file_)) != EOF;)
+    kept_ += static_cast<char>(c);
+  if (kept_.size() < max_kept_listing) error.listing = std::move(kept_);
+  throw error;
 }
 
 }  // namespace listpack

@@ -19,8 +19,26 @@ namespace listpack {
 // message, which holds its first 1023 characters.
 constexpr std::size_t max_line_units = 1023;
 
+// The most of a listing's bytes kept for the hint of a decoding failure.
+constexpr std::size_t max_kept_listing = std::size_t{16} << 20;
+
 // True when the system can convert between `codeset` and listing characters.
 bool can_open_codeset(const std::string& codeset);
+
+// True when all of `bytes` decodes in `codeset`, which the system has, without a
+// NUL character.
+bool decodes_whole(const std::string& codeset, std::string_view bytes);
+
+// "cannot decode line N\n", with what the hint after it names: the column
+// (from 1, in bytes) and value of the byte that stopped the decoding, and
+// the listing's bytes (all of them, unless it is longer than
+// max_kept_listing).
+struct decode_error : conversion_error {
+  std::size_t line = 0;
+  std::size_t column = 0;
+  unsigned byte = 0;
+  std::string listing;
+};
 
 // Converters between one byte encoding and listing characters.
 class text_codec {
@@ -31,8 +49,11 @@ class text_codec {
 
   // Decodes `bytes` into `text`. False when they hold a sequence that is not
   // valid in the encoding. With `cut` the bytes are the head of a longer
-  // line, and a character left incomplete at their end is dropped.
-  bool decode(std::string_view bytes, line_text& text, bool cut = false);
+  // line, and a character left incomplete at their end is dropped. On a
+  // failure `stopped_at`, when given, receives the offset of the first byte
+  // that did not decode.
+  bool decode(std::string_view bytes, line_text& text, bool cut = false,
+              std::size_t* stopped_at = nullptr);
 
   // `text` in the encoding, with '?' for each character it lacks.
   std::string encode(const line_text& text);
@@ -71,15 +92,21 @@ class listing_reader {
 
   // The next line, with its newline when it has one, cut to max_line_units;
   // false when the input is used up. Throws conversion_error
-  // {"cannot read NAME\n"} on a read error and {"cannot decode line N\n"}
-  // for a line that is not valid in the encoding or that decodes to U+0000.
+  // {"cannot read NAME\n"} on a read error and decode_error for a line that
+  // is not valid in the encoding or that decodes to U+0000.
   bool read_line(line_text& line);
+
+  // The number of the line read last, counted from 1.
+  std::size_t line_number() const { return line_number_; }
 
  private:
   std::FILE* file_;
   std::string name_;
   text_codec& codec_;
+  [[noreturn]] void fail_to_decode(std::size_t column, unsigned byte);
+
   std::string bytes_;  // the line being read, reused for every line
+  std::string kept_;   // the bytes read so far, for the hint of a failure
   std::size_t line_number_ = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "char_class.h"
 #include "charset.h"
@@ -61,6 +62,15 @@ constexpr bool holds(const std::uint8_t (&tokens)[n], std::uint8_t token) {
 
 std::uint8_t code_byte(character c) { return static_cast<std::uint8_t>(to_machine_code(c)); }
 
+bool is_high_surrogate(character c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool is_low_surrogate(character c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+std::string code_point_name(char32_t code_point) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code_point));
+  return name;
+}
+
 int hex_value(character c) {
   if (is_digit(c)) return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -71,17 +81,18 @@ int hex_value(character c) {
 // starts cleared for every line.
 class line_scan {
  public:
-  line_scan(line_text& line, std::size_t start, tape_image& image)
+  line_scan(line_text& line, std::size_t start, tape_image& image, const line_context& context)
       : line_(line),
         end_(std::min(line.size(), line.find(u'\0'))),
-        q_(start),
-        image_(image) {}
+        at_(start),
+        image_(image),
+        context_(context) {}
 
   void run() {
-    while (q_ < end_) {
-      character c = line_[q_];
+    while (at_ < end_) {
+      character c = line_[at_];
       if (c == newline) return;
-      if (c == yen_sign) line_[q_] = c = backslash;
+      if (c == yen_sign) line_[at_] = c = backslash;
       image_.check_size();
       if (c == escape_open) {
         read_hex_escape();
@@ -103,37 +114,74 @@ class line_scan {
     throw conversion_error{head, line_.substr(0, end_), ""};
   }
 
-  const character* text_at_q() const { return line_.c_str() + q_; }
+  const character* text_at_q() const { return line_.c_str() + at_; }
 
   // Pairs of hex digits up to '}' become raw bytes; other characters are
-  // passed over and an unpaired digit is dropped.
+  // passed over and an unpaired digit is dropped, each with a warning.
   void read_hex_escape() {
     bool high_pending = false;
+    bool other_characters = false;
     unsigned byte = 0;
-    for (++q_; q_ < end_ && line_[q_] != newline; ++q_) {
-      const character c = line_[q_];
+    for (++at_; at_ < end_ && line_[at_] != newline; ++at_) {
+      const character c = line_[at_];
       if (c == escape_close) {
-        ++q_;
+        ++at_;
+        warn_about_escape(other_characters, high_pending, true);
         return;
       }
-      if (!is_hex_digit(c)) continue;
+      if (!is_hex_digit(c)) {
+        other_characters = true;
+        continue;
+      }
       byte = ((byte << 4) | hex_value(c)) & 0xFF;
       if (high_pending) image_.append(static_cast<std::uint8_t>(byte));
       high_pending = !high_pending;
     }
+    warn_about_escape(other_characters, high_pending, false);
+  }
+
+  void warn_about_escape(bool other_characters, bool odd, bool closed) const {
+    if (other_characters) context_.warn("hex escape holds characters other than hex digits (passed over)");
+    if (odd) context_.warn("hex escape has an odd number of digits (the last one is dropped)");
+    if (!closed) context_.warn("hex escape is not closed with '}' before the end of the line");
+  }
+
+  // A character from U+0080 up that the machine character table lacks (a
+  // surrogate pair counts as one) ends the conversion unless the context
+  // replaces it; `replacement` is then stored for it, when not 0. Returns
+  // true when the character at the position was such a one, taken.
+  bool take_unknown(character judged, std::uint8_t replacement) {
+    if (judged < ascii_limit || has_machine_code(judged)) return false;
+    char32_t code_point = judged;
+    std::size_t units = 1;
+    if (is_high_surrogate(judged) && at_ + 1 < end_ && is_low_surrogate(line_[at_ + 1])) {
+      code_point = 0x10000 + ((judged - 0xD800) << 10) + (line_[at_ + 1] - 0xDC00);
+      units = 2;
+    }
+    if (!context_.replace_unknown) {
+      throw conversion_error{"no machine character for " + code_point_name(code_point) +
+                                 " in line " + std::to_string(context_.where.line) + "\n",
+                             {}, {}};
+    }
+    if (replacement != 0) image_.append(replacement);
+    context_.warn("no machine character for " + code_point_name(code_point) +
+                  (replacement != 0 ? "; stored as '?'" : "; dropped"));
+    at_ += units;
+    return true;
   }
 
   // Lower-case letters and hiragana go into a shifted run, everything else
   // by its machine code.
   void store_literal(character c) {
     if (static_cast<std::uint8_t>(shift_code(c)) == 0) {
+      if (take_unknown(c, code_byte(question_mark))) return;
       image_.append(code_byte(c));
-      ++q_;
+      ++at_;
       return;
     }
     image_.append(run_open);
-    for (; q_ < end_; ++q_) {
-      const auto shifted = static_cast<std::uint8_t>(shift_code(line_[q_]));
+    for (; at_ < end_; ++at_) {
+      const auto shifted = static_cast<std::uint8_t>(shift_code(line_[at_]));
       if (shifted == 0) break;
       image_.append(shifted);
     }
@@ -144,13 +192,13 @@ class line_scan {
     if (!is_digit(c) && c != u'.' && c != u'&') return false;
     std::uint8_t token[number_token_size] = {};
     const std::size_t taken = encode_number(text_at_q(), token);
-    if (q_ + taken < end_ && is_digit(line_[q_ + taken])) fail("cannot convert:\n");
+    if (at_ + taken < end_ && is_digit(line_[at_ + taken])) fail("cannot convert:\n");
     if (taken == 0) return false;
     if (line_number_context_)
       store_line_reference(token);
     else
       store_bytes(token, 1 + number_payload_size(token[0]));
-    q_ += taken;
+    at_ += taken;
     return true;
   }
 
@@ -187,7 +235,7 @@ class line_scan {
     image_.append(code_byte(colon));
     image_.append(code_byte(apostrophe));
     in_rem_ = true;
-    ++q_;
+    ++at_;
     return true;
   }
 
@@ -208,7 +256,7 @@ class line_scan {
       line_number_context_ = false;
     image_.append(token[0]);
     if (token[1] != 0) image_.append(token[1]);
-    q_ += taken;
+    at_ += taken;
     return true;
   }
 
@@ -216,20 +264,31 @@ class line_scan {
   bool scan_identifier(character c) {
     if (!is_letter(c)) return false;
     line_number_context_ = false;
-    if (to_upper(c) == u'L' && q_ + 1 < end_ && to_upper(line_[q_ + 1]) == question_mark) {
+    if (to_upper(c) == u'L' && at_ + 1 < end_ && to_upper(line_[at_ + 1]) == question_mark) {
       image_.append(lprint_token);
-      q_ += 2;
+      at_ += 2;
       return true;
     }
-    for (; q_ < end_ && (is_letter(line_[q_]) || is_digit(line_[q_])); ++q_)
-      image_.append(code_byte(to_upper(line_[q_])));
+    while (at_ < end_ && (is_letter(line_[at_]) || is_digit(line_[at_]))) {
+      const character upper = to_upper(line_[at_]);
+      if (take_unknown(upper, 0)) continue;
+      image_.append(code_byte(upper));
+      ++at_;
+    }
     return true;
   }
 
+  // Outside literal text only the plain characters are kept.
   void store_other(character c) {
+    if (take_unknown(c, 0)) return;
     const std::uint8_t code = code_byte(c);
-    if (code >= plain_first && code <= plain_last) image_.append(code);
-    ++q_;
+    if (code >= plain_first && code <= plain_last) {
+      image_.append(code);
+    } else {
+      context_.warn("character " + code_point_name(c) +
+                    " outside strings, comments and DATA is dropped");
+    }
+    ++at_;
   }
 
   void store_bytes(const std::uint8_t* bytes, std::size_t count) {
@@ -238,8 +297,9 @@ class line_scan {
 
   line_text& line_;
   const std::size_t end_;  // the line's text ends at its first zero, if any
-  std::size_t q_;
+  std::size_t at_;         // the character being scanned
   tape_image& image_;
+  const line_context& context_;
   bool in_string_ = false;
   bool in_rem_ = false;
   bool in_data_ = false;
@@ -248,8 +308,9 @@ class line_scan {
 
 }  // namespace
 
-void tokenize_line(line_text& line, std::size_t start, tape_image& image) {
-  line_scan(line, start, image).run();
+void tokenize_line(line_text& line, std::size_t start, tape_image& image,
+                   const line_context& context) {
+  line_scan(line, start, image, context).run();
 }
 
 }  // namespace listpack

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace listpack {
@@ -189,6 +190,97 @@ TEST(tokenize_line, reads_hex_escapes_as_raw_bytes) {
       {u"\"a{41}b", "22 10 41 11 41 10 42 11"},
   };
   expect_tokens(cases);
+}
+
+// The head of the error that `line` ends with, or "" when it converts.
+std::string refusal_of(line_text line) {
+  tape_image image;
+  image.open_record();
+  try {
+    tokenize_line(line, 0, image, {nullptr, {"in.bas", 7}, false});
+  } catch (const conversion_error& error) {
+    return error.head;
+  }
+  return "";
+}
+
+// The token bytes and the warnings of `line` converted with --replace-unknown.
+std::pair<std::string, std::vector<std::string>> replaced(line_text line) {
+  tape_image image;
+  image.open_record();
+  diagnostics::warning_list warnings;
+  tokenize_line(line, 0, image, {&warnings, {"in.bas", 7}, true});
+  const std::uint8_t* record = image.data() + image.length();
+  std::vector<std::string> texts;
+  for (const diagnostics::warning& w : warnings.items()) {
+    EXPECT_EQ(w.where.file, "in.bas");
+    EXPECT_EQ(w.where.line, 7u);
+    texts.push_back(w.text);
+  }
+  return {hex(record + 2, record + image.record_count()), texts};
+}
+
+TEST(tokenize_line, refuses_or_replaces_characters_the_machine_lacks) {
+  const std::string stored = "; stored as '?'";
+  const std::string dropped = "; dropped";
+  struct unknown_case {
+    const char16_t* line;
+    const char* refusal;  // "" when the line converts
+    const char* replaced_tokens;
+    std::vector<std::string> warnings;
+  };
+  const unknown_case cases[] = {
+      // Once stored as its low byte 0x22, a quote that ended the string.
+      {u"A$=\"漢\":B=1", "no machine character for U+6F22 in line 7\n", "41 24 F4 22 3F 22 3A 42 F4 02",
+       {"no machine character for U+6F22" + stored}},
+      {u"REM \uFFFD", "no machine character for U+FFFD in line 7\n", "97 20 3F",
+       {"no machine character for U+FFFD" + stored}},
+      {u"REM \U0001F600!", "no machine character for U+1F600 in line 7\n", "97 20 3F 21",
+       {"no machine character for U+1F600" + stored}},
+      {u"A漢=1", "no machine character for U+6F22 in line 7\n", "41 F4 02",
+       {"no machine character for U+6F22" + dropped}},
+      {u"Xß=1", "no machine character for U+00DF in line 7\n", "58 F4 02",
+       {"no machine character for U+00DF" + dropped}},
+      {u"é=1", "no machine character for U+00C9 in line 7\n", "F4 02",  // judged upper-cased
+       {"no machine character for U+00C9" + dropped}},
+      {u"A=1あ", "no machine character for U+3042 in line 7\n", "41 F4 02",
+       {"no machine character for U+3042" + dropped}},
+      // Known characters, and what a hex escape passes over, convert as before.
+      {u"\"a_日ア", "", "22 10 41 11 5F 70 91", {}},
+      {u"{漢41}", "", "41", {"hex escape holds characters other than hex digits (passed over)"}},
+  };
+  for (const unknown_case& c : cases) {
+    SCOPED_TRACE(std::string(c.replaced_tokens));
+    EXPECT_EQ(refusal_of(c.line), c.refusal);
+    const auto [tokens, warnings] = replaced(c.line);
+    EXPECT_EQ(tokens, c.replaced_tokens);
+    EXPECT_EQ(warnings, c.warnings);
+  }
+}
+
+TEST(tokenize_line, warns_about_what_it_drops_or_reads_doubtfully) {
+  const std::string dropped = " outside strings, comments and DATA is dropped";
+  const std::pair<const char16_t*, std::vector<std::string>> cases[] = {
+      {u"A\tB_|ア", {"character U+0009" + dropped, "character U+005F" + dropped,
+                     "character U+007C" + dropped, "character U+30A2" + dropped}},
+      {u"\"\t_|ア", {}},  // literal text keeps them all
+      {u"{4G1}", {"hex escape holds characters other than hex digits (passed over)"}},
+      {u"{414}", {"hex escape has an odd number of digits (the last one is dropped)"}},
+      {u"{41", {"hex escape is not closed with '}' before the end of the line"}},
+      {u"{4\n", {"hex escape has an odd number of digits (the last one is dropped)",
+                 "hex escape is not closed with '}' before the end of the line"}},
+      {u"{41}", {}},
+  };
+  for (const auto& [line, expected] : cases) {
+    line_text text = line;
+    tape_image image;
+    image.open_record();
+    diagnostics::warning_list warnings;
+    tokenize_line(text, 0, image, {&warnings, {"in.bas", 3}, false});
+    std::vector<std::string> texts;
+    for (const diagnostics::warning& w : warnings.items()) texts.push_back(w.text);
+    EXPECT_EQ(texts, expected);
+  }
 }
 
 TEST(tokenize_line, makes_line_number_references_in_their_context) {

@@ -76,8 +76,6 @@ open_result open_input_file(const std::string& name, std::FILE*& stream) {
   return open_result::opened;
 }
 
-std::FILE* open_to_write(const std::string& name) { return std::fopen(name.c_str(), "wb"); }
-
 std::optional<file_identity> identify(std::FILE* stream) {
   struct stat status;
   if (::fstat(::fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;

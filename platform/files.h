@@ -35,9 +35,6 @@ class argument_vector {
 enum class open_result { opened, cannot_open, cannot_read };
 open_result open_input(const std::string& name, std::FILE*& stream);
 
-// Opens the file `name` for writing bytes, emptying it; null on failure.
-std::FILE* open_to_write(const std::string& name);
-
 // Closes an input from open_input; standard input stays open.
 void close_input(std::FILE* stream);
 

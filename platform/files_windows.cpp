@@ -119,10 +119,6 @@ open_result open_input_file(const std::string& name, std::FILE*& stream) {
   return open_result::cannot_open;
 }
 
-std::FILE* open_to_write(const std::string& name) {
-  return _wfopen(wide(name).c_str(), L"wb");
-}
-
 std::optional<file_identity> identify(std::FILE* stream) { return identity_of(handle_of(stream)); }
 
 bool names_file(const std::string& name, const file_identity& identity) {

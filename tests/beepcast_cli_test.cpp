@@ -19,7 +19,7 @@ const std::string usage_lines =
     " -s stop-bits\n"
     " -d\n";
 
-TEST(BeepcastCommandLine, MessagesBeforeAnyFileIsOpened) {
+TEST(beepcast_command_line, messages_before_any_file_is_opened) {
   temp_dir dir;
   const std::string in = dir.path("in.mzt");
   const std::string out = dir.path("out.wav");
@@ -54,7 +54,7 @@ TEST(BeepcastCommandLine, MessagesBeforeAnyFileIsOpened) {
   }
 }
 
-TEST(BeepcastConversion, EmptyInputWithDGivesTheShortestSignal) {
+TEST(beepcast_conversion, empty_input_with_d_gives_the_shortest_signal) {
   temp_dir dir;
   write_file(dir.path("empty"), "");
   program_result result = run_program(beepcast, {"-x", "-d", dir.path("empty"), dir.path("e.wav")});
@@ -68,7 +68,7 @@ TEST(BeepcastConversion, EmptyInputWithDGivesTheShortestSignal) {
                                            44));
 }
 
-TEST(BeepcastConversion, OddDataSizeHasNoPadByte) {
+TEST(beepcast_conversion, odd_data_size_has_no_pad_byte) {
   temp_dir dir;
   write_file(dir.path("empty"), "");
   ASSERT_EQ(run_program(beepcast, {"-d", "-r", "44100", dir.path("empty"), dir.path("o.wav")}).status, 0);
@@ -78,7 +78,7 @@ TEST(BeepcastConversion, OddDataSizeHasNoPadByte) {
   EXPECT_EQ(wav.size(), 44 + header.data_size);
 }
 
-TEST(BeepcastConversion, FailuresOfTheRunAndWhatTheyLeave) {
+TEST(beepcast_conversion, failures_of_the_run_and_what_they_leave) {
   temp_dir dir;
   write_file(dir.path("short"), std::string(100, 'A'));
   const std::string out = dir.path("out.wav");
@@ -88,25 +88,23 @@ TEST(BeepcastConversion, FailuresOfTheRunAndWhatTheyLeave) {
   EXPECT_EQ(missing.out, "cannot open " + dir.path("missing") + "\n");
   EXPECT_FALSE(file_exists(out));
 
-  program_result no_dir = run_program(beepcast, {dir.path("short"), dir.path("none/out.wav")});
+  program_result no_dir = run_program(beepcast, {"-d", dir.path("short"), dir.path("none/out.wav")});
   EXPECT_EQ(no_dir.status, 1);
   EXPECT_EQ(no_dir.out, "cannot open " + dir.path("none/out.wav") + "\n");
 
-  // The partial WAV keeps a zeroed header, the first lead-in and the bytes
-  // rendered before the input ended.
+  // A short input is refused before the output is created or touched.
   program_result short_block = run_program(beepcast, {dir.path("short"), out});
   EXPECT_EQ(short_block.status, 1);
   EXPECT_EQ(short_block.out, "too short information block\n");
-  std::string partial = read_file(out);
-  ASSERT_GT(partial.size(), 44u);
-  EXPECT_EQ(partial.substr(0, 44), std::string(44, '\0'));
-  EXPECT_EQ(wav_decoder::split_pulses(partial.substr(44), 1, 8).size(), 22081u + 100 * 9);
+  EXPECT_FALSE(file_exists(out));
 }
 
-TEST(BeepcastConversion, StandardInputAndStandardOutput) {
+TEST(beepcast_conversion, standard_input_and_standard_output) {
   temp_dir dir;
   std::string image(128, '\x02');
-  image += "\x0B\x00\x0A\x00\x8F\x20\x22\x48\x49\x22\x00\x00\x00";
+  image += std::string("\x0B\x00\x0A\x00\x8F\x20\x22\x48\x49\x22\x00\x00\x00", 13);
+  image[18] = 13;  // the size field
+  image[19] = 0;
   write_file(dir.path("in.mzt"), image);
   ASSERT_EQ(run_program(beepcast, {"-s", "1", dir.path("in.mzt"), dir.path("file.wav")}).status, 0);
   const std::string expected = read_file(dir.path("file.wav"));

@@ -23,6 +23,7 @@ constexpr int sigpipe_status = 128 + SIGPIPE;
 std::string tape_image() {
   std::string image(128, '\0');
   image[0] = '\x02';
+  image[18] = 13;  // the size field
   return image + std::string("\x0B\x00\x0A\x00\x8F\x20\x22\x48\x49\x22\x00\x00\x00", 13);
 }
 

@@ -62,7 +62,7 @@ void expect_round_trip(const std::string& image, const std::string& label) {
   }
 }
 
-TEST(BeepcastRoundTrip, TapeImagesComeBackUnchanged) {
+TEST(beepcast_round_trip, tape_images_come_back_unchanged) {
   // 10 PRINT "HI", then the end marker
   expect_round_trip(sample_image(std::string("\x0B\x00\x0A\x00\x8F\x20\x22\x48\x49\x22\x00\x00\x00", 13)),
                     "one line");
@@ -71,7 +71,7 @@ TEST(BeepcastRoundTrip, TapeImagesComeBackUnchanged) {
   expect_round_trip(sample_image(every_byte), "every byte value");
 }
 
-TEST(BeepcastRoundTrip, BundledExamplesThroughListpack) {
+TEST(beepcast_round_trip, bundled_examples_through_listpack) {
   std::vector<std::filesystem::path> listings;
   std::error_code missing;
   for (const auto& entry : std::filesystem::directory_iterator(EXAMPLES_DIR, missing))
@@ -93,7 +93,7 @@ std::string find_in_path(const std::string& program) {
   return "";
 }
 
-TEST(BeepcastWav, OpensInPythonsWaveModule) {
+TEST(beepcast_wav, opens_in_pythons_wave_module) {
   std::string python = find_in_path("python3");
   if (python.empty()) GTEST_SKIP() << "no python3";
   temp_dir dir;

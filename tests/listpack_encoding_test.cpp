@@ -2,6 +2,7 @@
 // encoding, the bundled examples and a corpus of real listings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -14,9 +15,11 @@ namespace {
 const std::string fixtures = std::string(FIXTURE_DIR) + "/listpack/";
 
 program_result convert(const std::string& option, const std::string& listing,
-                       std::string& image) {
+                       std::string& image,
+                       std::vector<std::string> args = {"--no-warnings"}) {
   temp_dir dir;
-  program_result run = run_program(LISTPACK_PATH, {option, "t", listing, dir.path("out.mzt")});
+  args.insert(args.end(), {option, "t", listing, dir.path("out.mzt")});
+  program_result run = run_program(LISTPACK_PATH, args);
   image = file_exists(dir.path("out.mzt")) ? read_file(dir.path("out.mzt")) : "";
   return run;
 }
@@ -93,19 +96,43 @@ std::vector<corpus_entry> corpus_entries(const std::string& notes) {
   return entries;
 }
 
-// True for "cannot decode line N\n" with a line number N of 1 or more.
-bool is_decode_error(const std::string& message) {
-  const std::string head = "cannot decode line ";
+// True for HEAD followed by a line number N of 1 or more and a newline.
+bool is_line_error(const std::string& message, const std::string& head) {
   if (!starts_with(message, head) || !message.ends_with("\n")) return false;
   const std::string number = message.substr(head.size(), message.size() - head.size() - 1);
   return !number.empty() && number[0] != '0' &&
          number.find_first_not_of("0123456789") == std::string::npos;
 }
 
+bool is_decode_error(const std::string& message) {
+  return is_line_error(message, "cannot decode line ");
+}
+
+// "no machine character for U+XXXX in line N\n"
+bool is_unknown_character_error(const std::string& message) {
+  const std::string head = "no machine character for U+";
+  const std::size_t in_line = message.find(" in line ");
+  if (!starts_with(message, head) || in_line == std::string::npos) return false;
+  const std::string code = message.substr(head.size(), in_line - head.size());
+  return code.size() >= 4 && code.find_first_not_of("0123456789ABCDEF") == std::string::npos &&
+         is_line_error(message.substr(in_line), " in line ");
+}
+
+// Listings that hold characters the machine lacks (kanji, U+FFFD, a sharp
+// s): refused as they are, converted with --replace-unknown.
+const std::vector<std::string> listings_with_unknown_characters = {
+    "BOWLINGGAME.bas", "DIGICLC.bas", "LTHPA.bas", "fmedit.bas", "grpknj.bas",
+    "kanji.bas", "mmlply.bas", "saltarello_AUTOEXEC.bas", "tochi_keisan_Ver202102.bas",
+};
+
+// The corpus folder comes from the build's configuration: when it is set,
+// it must be there.
 TEST(listpack_encoding, corpus_listings_convert_in_their_encodings) {
   const std::string listings = CORPUS_DIR;
+  if (listings.empty()) GTEST_SKIP() << "no corpus configured (TAPETOOLS_CORPUS_DIR)";
   const std::string notes = listings + "/../SOURCES.md";
-  if (!file_exists(listings) || !file_exists(notes)) GTEST_SKIP() << "no corpus at " << listings;
+  ASSERT_TRUE(file_exists(listings)) << "no corpus at " << listings;
+  ASSERT_TRUE(file_exists(notes)) << "no corpus notes at " << notes;
   const std::vector<corpus_entry> entries = corpus_entries(read_file(notes));
   EXPECT_GE(entries.size(), 40u);
   for (const corpus_entry& entry : entries) {
@@ -115,16 +142,36 @@ TEST(listpack_encoding, corpus_listings_convert_in_their_encodings) {
       for (const char* option : {"-w", "-e", "-s"}) {
         program_result run = convert(option, path, image);
         EXPECT_EQ(run.status, 1) << entry.file << " " << option;
-        EXPECT_TRUE(is_decode_error(run.out))
+        // Read in a wrong encoding, a line may decode to characters the
+        // machine lacks before one fails to decode.
+        EXPECT_TRUE(is_decode_error(run.out) || is_unknown_character_error(run.out))
             << entry.file << " " << option << ": " << run.out;
         EXPECT_EQ(image, "");
       }
       continue;
     }
+    const bool refused = std::find(listings_with_unknown_characters.begin(),
+                                   listings_with_unknown_characters.end(),
+                                   entry.file) != listings_with_unknown_characters.end();
     program_result run = convert(entry.option, path, image);
+    if (refused) {
+      EXPECT_EQ(run.status, 1) << entry.file;
+      EXPECT_TRUE(is_unknown_character_error(run.out)) << entry.file << ": " << run.out;
+      EXPECT_EQ(image, "") << entry.file;
+      std::string replaced;
+      run = convert(entry.option, path, replaced, {"--replace-unknown"});
+      EXPECT_EQ(run.status, 0) << entry.file << ": " << run.out;
+      EXPECT_NE(run.err, "") << entry.file;  // a warning for each character
+      EXPECT_GT(replaced.size(), 130u) << entry.file;
+      continue;
+    }
     EXPECT_EQ(run.status, 0) << entry.file << ": " << run.out;
     EXPECT_EQ(run.out, "conversion end\n") << entry.file;
     EXPECT_GT(image.size(), 130u) << entry.file;
+    // Warnings never change the image.
+    std::string warned;
+    convert(entry.option, path, warned, {});
+    EXPECT_EQ(warned, image) << entry.file;
   }
 }
 

@@ -86,25 +86,29 @@ TEST(listpack_faults, an_input_without_read_permission_cannot_be_opened) {
 
 // The listing is read to its end before the image replaces it, whichever
 // way the file is named on the two sides.
-TEST(listpack_faults, the_same_file_under_other_names_is_converted_in_place) {
-  const std::string image = image_of(listing);
+// The image would take the place of its own listing: the output is refused
+// under every name of the input, before anything is written.
+TEST(listpack_faults, the_listing_is_never_its_own_output) {
   temp_dir dir;
   const std::string path = dir.path("prog.bas");
-
-  write_file(path, listing);
-  program_result from_stdin = run_program(
-      "/bin/sh", {"-c", "exec \"$0\" -w t - \"$1\" <\"$1\"", listpack, path});
-  EXPECT_EQ(from_stdin.status, 0);
-  EXPECT_EQ(from_stdin.out, "conversion end\n");
-  EXPECT_EQ(read_file(path), image);
-
   write_file(path, listing);
   std::filesystem::create_symlink("prog.bas", dir.path("alias.mzt"));
-  program_result through_link = run_program(listpack, {"-w", "t", path, dir.path("alias.mzt")});
-  EXPECT_EQ(through_link.status, 0);
-  EXPECT_EQ(read_file(path), image);
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.path("alias.mzt")));
-  EXPECT_EQ(snapshot(dir.dir()).size(), 2u);  // no temporary file left behind
+  std::filesystem::create_hard_link(path, dir.path("hard.mzt"));
+  const auto before = snapshot(dir.dir());
+  const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
+      {{listpack, "-w", "t", path, path}, path},
+      {{listpack, "-w", "t", path, dir.path("alias.mzt")}, dir.path("alias.mzt")},
+      {{listpack, "-w", "t", path, dir.path("hard.mzt")}, dir.path("hard.mzt")},
+      {{"/bin/sh", "-c", "exec \"$0\" -w t - \"$1\" <\"$1\"", listpack, path}, path},
+  };
+  for (const auto& [command, output] : runs) {
+    SCOPED_TRACE(::testing::PrintToString(command));
+    program_result run = run_program(command[0], {command.begin() + 1, command.end()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "cannot open " + output + "\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(snapshot(dir.dir()), before);
+  }
 }
 
 TEST(listpack_faults, real_pipes_carry_the_listing_and_the_image) {

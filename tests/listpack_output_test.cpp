@@ -16,18 +16,6 @@ std::ptrdiff_t entries_in(const std::string& dir) {
                        std::filesystem::directory_iterator());
 }
 
-TEST(listpack_output, input_and_output_may_be_the_same_file) {
-  temp_dir dir;
-  const std::string path = dir.path("prog.bas");
-  write_file(path, listing);
-  program_result run = run_program(LISTPACK_PATH, {"hello", path, path});
-  EXPECT_EQ(run.status, 0);
-  const std::string image = read_file(path);
-  EXPECT_EQ(image.size(), 151u);
-  EXPECT_EQ(image.substr(128, 4), std::string("\x0B\x00\x0A\x00", 4));
-  EXPECT_EQ(entries_in(dir.dir()), 1);
-}
-
 TEST(listpack_output, a_full_device_fails_the_write) {
   temp_dir dir;
   write_file(dir.path("in.bas"), listing);

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,6 +90,26 @@ void close_once(int& fd) {
   fd = -1;
 }
 
+// Runs the program on the given standard streams, closes `in`, and returns
+// its exit status.
+int run_child(const std::string& path, const std::vector<std::string>& args, int in, int out,
+              int err) {
+  std::vector<char*> argv = argument_vector(path, args);
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  return status_of(wstatus);
+}
+
 }  // namespace
 
 program_result run_program(const std::string& path,
@@ -102,27 +123,33 @@ program_result run_program(const std::string& path,
   int out_fd = open_scratch();
   int err_fd = open_scratch();
 
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(path.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    dup2(in_fd, 0);
-    dup2(out_fd, 1);
-    dup2(err_fd, 2);
-    execv(path.c_str(), argv.data());
-    _exit(127);
-  }
-  close(in_fd);
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
   program_result result;
-  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-  else if (WIFSIGNALED(wstatus)) result.status = 128 + WTERMSIG(wstatus);
+  result.status = run_child(path, args, in_fd, out_fd, err_fd);
   result.out = slurp(out_fd);
+  result.err = slurp(err_fd);
+  return result;
+}
+
+program_result run_program_on_terminal(const std::string& path,
+                                       const std::vector<std::string>& args) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+    throw std::runtime_error("no pseudo terminal");
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  if (terminal < 0) throw std::runtime_error("cannot open the pseudo terminal");
+  struct termios raw;
+  tcgetattr(terminal, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(terminal, TCSANOW, &raw);
+  int err_fd = open_scratch();
+  program_result result;
+  result.status = run_child(path, args, open_scratch(), terminal, err_fd);
+  close(terminal);
+  // What the program wrote is waiting on the master side; the slave is
+  // closed, so reading stops with EIO once it is taken.
+  char buffer[4096];
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) result.out.append(buffer, n);
+  close(master);
   result.err = slurp(err_fd);
   return result;
 }

@@ -30,6 +30,11 @@ program_result run_program_piped(const std::string& path,
                                  const std::string& input = "",
                                  std::size_t read_limit = static_cast<std::size_t>(-1));
 
+// Runs `path` with `args` and its standard output on a terminal (a pseudo
+// terminal in raw mode, so that its bytes arrive unchanged in `out`).
+program_result run_program_on_terminal(const std::string& path,
+                                       const std::vector<std::string>& args);
+
 // Whole-file helpers for fixtures and outputs.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);

@@ -35,7 +35,10 @@ tool_result* render(tool_result& result, const unsigned char* bytes, std::size_t
         break;
     }
     write_file(input_name, bytes, size);
-    beepcast::render_tape(line.input, line.output, line.signal);
+    diagnostics::warning_list warnings = line.warnings;
+    beepcast::tape_render run(line.input, line.signal, warnings);
+    if (!report_warnings(result, warnings, line.warnings_shown)) return &result;
+    run.write(line.output);
   } catch (const beepcast::error& error) {
     return result.fail(error.what());
   }

@@ -78,7 +78,8 @@ TEST(web_api, failures_name_the_listing_line_and_quote_it_in_utf8) {
 }
 
 TEST(web_api, renders_with_the_options_of_the_command_line) {
-  const std::string image(130, '\0');
+  std::string image(130, '\0');
+  image[18] = 2;  // the size field: a tape image, so no warning
   result_ptr plain = render(image);
   EXPECT_EQ(result_status(plain.get()), 0);
   EXPECT_TRUE(messages(plain.get()).empty());

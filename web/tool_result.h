@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "tapetools_api.h"
 
 struct tool_result {
@@ -27,6 +28,20 @@ struct tool_result {
 };
 
 namespace tapetools {
+
+// Adds each warning as a message of its line ("error: " with --strict,
+// which fails the call). False when the call has failed.
+inline bool report_warnings(tool_result& result, const diagnostics::warning_list& warnings,
+                            diagnostics::warning_mode mode) {
+  if (mode == diagnostics::warning_mode::silent) return true;
+  const bool strict = mode == diagnostics::warning_mode::strict;
+  for (const diagnostics::warning& w : warnings.items()) {
+    result.messages.push_back(
+        {(strict ? "error: " : "warning: ") + w.text + "\n", static_cast<int>(w.where.line)});
+  }
+  if (strict && !warnings.empty()) result.status = 1;
+  return result.status == 0;
+}
 
 // A folder of its own for the files of one call (in memory when compiled
 // for the browser), removed with this value.
