@@ -10,6 +10,7 @@
 #include "char_class.h"
 #include "error.h"
 #include "float_parse.h"
+#include "tape_image.h"
 
 namespace listpack {
 
@@ -70,11 +71,6 @@ enum class number_form { integer, single_precision, double_precision };
 
 conversion_error overflow(const character* text, std::size_t taken) {
   return conversion_error{"over flow: ", line_text(text, taken), "\n"};
-}
-
-void put_word(std::uint8_t* at, unsigned value) {
-  at[0] = static_cast<std::uint8_t>(value & 0xFF);
-  at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
 }
 
 // Characters that can hold a decimal conversion: leading white space, then
@@ -146,59 +142,80 @@ std::size_t encode_ampersand(const character* text, std::uint8_t* token) {
   return 0;
 }
 
+// What the characters of a decimal constant before any "E" say: how many
+// digits it has and whether it has a point.
+struct mantissa_shape {
+  std::size_t digits = 0;
+  bool point = false;
+  bool e_exponent = false;
+};
+
+mantissa_shape shape_of(const character* text, std::size_t taken) {
+  mantissa_shape shape;
+  for (std::size_t q = 0; q < taken && !shape.e_exponent; ++q) {
+    if (text[q] == u'E' || text[q] == u'e')
+      shape.e_exponent = true;
+    else if (is_digit(text[q]))
+      ++shape.digits;
+    else if (text[q] == u'.')
+      shape.point = true;
+  }
+  return shape;
+}
+
+// A "D" right after the number always starts a D exponent, digits or not.
+// Returns the characters it takes, 0 when there is none.
+std::size_t apply_d_exponent(const character* text, double& value) {
+  if (to_upper(text[0]) != u'D') return 0;
+  long power = 0;
+  const std::size_t taken = 1 + read_long(text + 1, decimal_base, power);
+  if (value != 0) value *= std::pow(10.0, static_cast<double>(power));
+  return taken;
+}
+
+// The stored form: a type suffix decides, then the digit count, then whether
+// the value is a whole number in range written without point or exponent.
+// Takes the suffix into `taken`.
+number_form choose_form(const character* text, std::size_t& taken, double value,
+                        const mantissa_shape& shape, bool d_exponent) {
+  const bool in_long_range = value > long_range_below && value < long_range_above;
+  const long whole = in_long_range ? static_cast<long>(value) : 0;
+  const bool fits_integer = in_long_range && whole >= integer_min && whole <= integer_max;
+  const character next = text[taken];
+  if (next == u'#') {
+    ++taken;
+    return number_form::double_precision;
+  }
+  if (next == u'!') {
+    ++taken;
+    return number_form::single_precision;
+  }
+  const number_form floating = d_exponent ? number_form::double_precision : number_form::single_precision;
+  if (shape.digits >= 8) return number_form::double_precision;
+  if (next == u'%') {
+    ++taken;
+    return fits_integer ? number_form::integer : floating;
+  }
+  if (!d_exponent && in_long_range && value == static_cast<double>(whole) && !shape.point &&
+      !shape.e_exponent)
+    return fits_integer ? number_form::integer : number_form::single_precision;
+  return floating;
+}
+
 std::size_t encode_decimal(const character* text, std::uint8_t* token) {
   double value = 0;
   std::size_t taken = read_double(text, value);
   if (taken == 0) return 0;
-
-  // The digit count and the point come from the characters before any "E".
-  std::size_t digits = 0;
-  bool point = false;
-  bool e_exponent = false;
-  for (std::size_t q = 0; q < taken && !e_exponent; ++q) {
-    if (text[q] == u'E' || text[q] == u'e')
-      e_exponent = true;
-    else if (is_digit(text[q]))
-      ++digits;
-    else if (text[q] == u'.')
-      point = true;
-  }
-
-  // A "D" right after the number always starts a D exponent, digits or not.
-  const bool d_exponent = to_upper(text[taken]) == u'D';
-  if (d_exponent) {
-    long power = 0;
-    taken += 1 + read_long(text + taken + 1, decimal_base, power);
-    if (value != 0) value *= std::pow(10.0, static_cast<double>(power));
-  }
+  const mantissa_shape shape = shape_of(text, taken);
+  const std::size_t d_taken = apply_d_exponent(text + taken, value);
+  taken += d_taken;
 
   // Written so that an infinite or undefined (inf times zero) value fails too.
   if (!(std::fabs(value) < overflow_magnitude)) throw overflow(text, taken);
 
-  const bool in_long_range = value > long_range_below && value < long_range_above;
-  const long whole = in_long_range ? static_cast<long>(value) : 0;
-  const bool fits_integer = in_long_range && whole >= integer_min && whole <= integer_max;
-  const number_form floating = d_exponent ? number_form::double_precision : number_form::single_precision;
-
-  number_form form = floating;
-  const character next = text[taken];
-  if (next == u'#') {
-    ++taken;
-    form = number_form::double_precision;
-  } else if (next == u'!') {
-    ++taken;
-    form = number_form::single_precision;
-  } else if (digits >= 8) {
-    form = number_form::double_precision;
-  } else if (next == u'%') {
-    ++taken;
-    if (fits_integer) form = number_form::integer;
-  } else if (!d_exponent && in_long_range && value == static_cast<double>(whole) && !point && !e_exponent) {
-    form = fits_integer ? number_form::integer : number_form::single_precision;
-  }
-
+  const number_form form = choose_form(text, taken, value, shape, d_taken != 0);
   if (form == number_form::integer)
-    write_integer(whole, token);
+    write_integer(static_cast<long>(value), token);
   else
     write_floating(value, form == number_form::double_precision ? double_type : single_type, token);
   return taken;

@@ -27,11 +27,6 @@ std::uint8_t upper_byte(char c) {
   return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - 'a' + 'A') : byte;
 }
 
-void put_word(std::uint8_t* at, std::size_t value) {
-  at[0] = static_cast<std::uint8_t>(value & 0xFF);
-  at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-}
-
 }  // namespace
 
 tape_image::tape_image() : bytes_(image_buffer_size, 0), length_(information_block_size) {}

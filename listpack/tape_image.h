@@ -15,6 +15,13 @@ constexpr std::size_t image_buffer_size = 65536;
 constexpr std::size_t information_block_size = 128;
 constexpr std::size_t image_size_limit = 65520;  // bytes assembled before a store
 
+// Stores the low 16 bits of `value` at `at`, low byte first, as every
+// 16-bit field of the image and of its tokens is kept.
+inline void put_word(std::uint8_t* at, std::size_t value) {
+  at[0] = static_cast<std::uint8_t>(value & 0xFF);
+  at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
 class tape_image {
  public:
   tape_image();  // zeroed buffer, image length 128, no record open

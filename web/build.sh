@@ -16,7 +16,8 @@ out=$(cd "$1" && pwd)
 # Debian's packages, which a Node.js from elsewhere does not search.
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 
-# Exceptions carry the tools' failures, so the build catches them.
+# Exceptions carry the tools' failures, so the build catches them (in the
+# form every browser with WebAssembly runs).
 flags="-fexceptions -include $tree/web/compat.h"
 emcmake cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DTAPETOOLS_TESTS=OFF \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS=-fexceptions

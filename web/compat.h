@@ -21,4 +21,34 @@ constexpr To bit_cast(const From& from) noexcept {
 }
 }  // namespace std
 #endif
+
+#if !defined(__cpp_lib_to_chars)
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+namespace std {
+// As printf's %.*e, which the standard gives as its definition.
+inline to_chars_result to_chars(char* first, char* last, double value, chars_format format,
+                                int precision) {
+  if (format != chars_format::scientific) return {last, errc::not_supported};
+  const int size = snprintf(first, static_cast<size_t>(last - first), "%.*e", precision, value);
+  if (size < 0 || size >= last - first) return {last, errc::value_too_large};
+  return {first + size, errc()};
+}
+
+// The fewest digits that read back as `value`.
+inline to_chars_result to_chars(char* first, char* last, double value, chars_format format) {
+  constexpr int most_digits = 17;
+  to_chars_result result{last, errc::not_supported};
+  for (int precision = 0; precision < most_digits; ++precision) {
+    result = to_chars(first, last, value, format, precision);
+    if (result.ec != errc()) return result;
+    if (strtod(first, nullptr) == value) break;
+  }
+  return result;
+}
+}  // namespace std
+#endif
 #endif

@@ -45,7 +45,7 @@ tool_result* convert(tool_result& result, const unsigned char* bytes, std::size_
       diagnostics::warning_list warnings = chosen.warnings;
       listpack::tape_image image = listpack::convert_listing(
           reader, title, "listing", chosen.replace_unknown, warnings);
-      if (!report_warnings(result, warnings, chosen.warnings_shown)) return &result;
+      if (!report_warnings(result, "listpack", warnings, chosen.warnings_shown)) return &result;
       result.say("conversion end\n");
       result.bytes.assign(image.data(), image.data() + image.length());
     } catch (const listpack::conversion_error& error) {

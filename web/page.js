@@ -8,7 +8,7 @@
   const encoding_names = { 'utf-8': 'UTF-8', 'shift_jis': 'Shift JIS', 'euc-jp': 'EUC-JP' };
   // Encodings tried, in this order, to suggest one for a listing that is not UTF-8.
   const guessed_encodings = ['shift_jis', 'euc-jp'];
-  const listing_message = /^listpack: [^\n]*?:(\d+): (warning|error): /;
+  const diagnostic = /^[a-z]+: (?:[^\n]*?: )?(warning|error): /;
   const wav_header_size = 44;
   const zoom_lead_halves = 24;   // widths shown before the first block
   const zoom_span_halves = 200;  // widths shown in all
@@ -16,8 +16,7 @@
   const state = {
     listing: null,   // {bytes, name} of an opened file; null for typed text
     tape: null,      // {bytes, name}
-    image_url: null,
-    wav_url: null,
+    urls: {},        // the object URL of each download link, by its id
     first_conversion_ms: null,
   };
 
@@ -28,16 +27,16 @@
   }
 
   function set_download(link, bytes, name, type) {
-    const key = link.id === 'download-image' ? 'image_url' : 'wav_url';
-    if (state[key]) URL.revokeObjectURL(state[key]);
+    const key = link.id;
+    if (state.urls[key]) URL.revokeObjectURL(state.urls[key]);
     if (!bytes) {
-      state[key] = null;
+      state.urls[key] = null;
       link.removeAttribute('href');
       link.setAttribute('aria-disabled', 'true');
       return;
     }
-    state[key] = URL.createObjectURL(new Blob([bytes], { type }));
-    link.href = state[key];
+    state.urls[key] = URL.createObjectURL(new Blob([bytes], { type }));
+    link.href = state.urls[key];
     link.download = name;
     link.setAttribute('aria-disabled', 'false');
   }
@@ -51,8 +50,8 @@
     messages.forEach((text, i) => {
       const item = document.createElement('li');
       item.textContent = text.replace(/\n$/, '');
-      const found = listing_message.exec(text);
-      if (found) item.className = found[2];
+      const found = diagnostic.exec(text);
+      if (found) item.className = found[1];
       else item.className = failed && i === messages.length - 1 ? 'error' : 'ok';
       list.appendChild(item);
     });
@@ -88,20 +87,20 @@
     gutter.scrollTop = listing.scrollTop;
   }
 
-  function mark_lines(messages, failed_line) {
+  // Errors mark their line over warnings.
+  function mark_lines(list, lines) {
     marks = new Map();
-    messages.forEach((text) => {
-      const found = listing_message.exec(text);
-      if (found) marks.set(Number(found[1]), found[2] === 'error' ? 'marked' : 'warned');
+    [...list.children].forEach((item, i) => {
+      if (!lines[i]) return;
+      const mark = item.className === 'error' ? 'marked' : 'warned';
+      if (marks.get(lines[i]) !== 'marked') marks.set(lines[i], mark);
     });
-    if (failed_line) marks.set(failed_line, 'marked');
     draw_gutter();
   }
 
-  function add_line_buttons(list, messages, failed_line) {
+  function add_line_buttons(list, lines) {
     [...list.children].forEach((item, i) => {
-      const found = listing_message.exec(messages[i]);
-      const line = found ? Number(found[1]) : (item.className === 'error' ? failed_line : 0);
+      const line = lines[i];
       if (!line) return;
       item.dataset.line = line;
       const button = document.createElement('button');
@@ -169,13 +168,15 @@
     const bytes = state.listing ? state.listing.bytes : new TextEncoder().encode(listing.value);
     const encoding = state.listing ? $('encoding').value : 'utf-8';
     const title = $('title').value;
-    const result = tools.convertListing(bytes, { encoding, title });
+    const replaceUnknown = $('replace-unknown').checked;
+    const result = tools.convertListing(bytes, { encoding, title, replaceUnknown });
     const list = show_messages($('listing-messages'), result.messages, result.status !== 0);
-    mark_lines(result.messages, result.status !== 0 ? result.line : 0);
-    add_line_buttons(list, result.messages, result.line);
+    mark_lines(list, result.lines);
+    add_line_buttons(list, result.lines);
     if (result.status !== 0) {
       set_download($('download-image'), null);
-      if (result.line) select_line(result.line);
+      const failed = result.lines[result.lines.length - 1];
+      if (failed) select_line(failed);
       return result;
     }
     const name = stem(state.listing ? state.listing.name : (title || 'program')) + '.mzt';
@@ -198,6 +199,11 @@
     state.tape = { bytes, name };
     $('tape-source').textContent = `${name}: ${bytes.length} bytes, ${origin}.`;
     $('render').disabled = false;
+    $('list').disabled = false;
+    $('list-info').disabled = false;
+    $('list-messages').textContent = '';
+    $('listed').value = '';
+    set_download($('download-listing'), null);
     $('tape-messages').textContent = '';
     set_download($('download-wav'), null);
     $('player').hidden = true;
@@ -332,7 +338,7 @@
     const block_frame = Math.min(frames, block_seconds * format.rate);
     const width_frames = (Number.parseInt(s.width, 10) || 1) * 1e-6 * format.rate;
     $('player').hidden = false;
-    $('audio').src = state.wav_url;
+    $('audio').src = state.urls['download-wav'];
     $('duration').textContent = `Duration ${format_duration(seconds)}; ${format.rate} Hz, ` +
       `${format.bits}-bit, ${format.channels === 1 ? 'mono' : 'stereo'}, ${wav.length} bytes. ` +
       `The ${s.dataOnly ? 'data' : 'information'} block starts at ${format_duration(block_seconds)}.`;
@@ -367,6 +373,20 @@
     }
     set_download($('download-wav'), result.wav, stem(state.tape.name) + '.wav', 'audio/wav');
     show_signal(result.wav, s);
+    return result;
+  }
+
+  // ---- the tape image back to a listing ----
+
+  function list(info) {
+    const encoding = $('list-encoding').value;
+    const result = window.tapetools.listTape(state.tape.bytes, { encoding, info, name: state.tape.name });
+    show_messages($('list-messages'), result.messages, result.status !== 0);
+    $('listed').value = new TextDecoder(encoding).decode(result.listing);
+    // A damaged image still gives the lines before the damage.
+    const name = stem(state.tape.name) + (info ? '.txt' : '.bas');
+    set_download($('download-listing'), result.listing.length ? result.listing : null, name,
+      'text/plain');
     return result;
   }
 
@@ -427,6 +447,8 @@
       read_file(file).then((bytes) => use_tape(bytes, file.name, 'dropped')));
     $('render').addEventListener('click', render);
     $('reset-settings').addEventListener('click', reset_settings);
+    $('list').addEventListener('click', () => list(false));
+    $('list-info').addEventListener('click', () => list(true));
 
     $('encoding').disabled = true;
     reset_settings();

@@ -37,7 +37,7 @@ tool_result* render(tool_result& result, const unsigned char* bytes, std::size_t
     write_file(input_name, bytes, size);
     diagnostics::warning_list warnings = line.warnings;
     beepcast::tape_render run(line.input, line.signal, warnings);
-    if (!report_warnings(result, warnings, line.warnings_shown)) return &result;
+    if (!report_warnings(result, "beepcast", warnings, line.warnings_shown)) return &result;
     run.write(line.output);
   } catch (const beepcast::error& error) {
     return result.fail(error.what());

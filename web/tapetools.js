@@ -3,16 +3,20 @@
 // is ready, window.tapetools holds them; window.tapetoolsReady is a promise
 // of the same object.
 //
-//   convertListing(bytes, {encoding, title}) -> {status, image, messages, line}
+//   convertListing(bytes, {encoding, title, replaceUnknown})
+//     -> {status, image, messages, lines, line}
 //   renderTape(bytes, {rate, bits, channels, width, stopBits, dataOnly})
 //     -> {status, wav, messages}
+//   listTape(bytes, {encoding, info, name}) -> {status, listing, messages}
+//     (with info, the summary of the image in place of the listing; name
+//     stands for the image in messages)
 //   blockStart({width, dataOnly}) -> seconds from the start of the signal
 //     to the first byte of its first block
 //   detectEncoding(bytes) -> 'utf-8' where the bytes tell, else null
 //
 // Bytes are Uint8Arrays; status is the tool's exit status; messages are the
-// tool's texts as printed, one string each; line is the listing line a
-// failure is about (0 for none).
+// tool's texts as printed, one string each; lines[i] is the listing line
+// that messages[i] is about (0 for none), and line the first of them.
 (function (global) {
   'use strict';
 
@@ -51,7 +55,7 @@
 
     // Calls body(pointer, count) with the words as an array of C strings.
     function with_words(words, body) {
-      const strings = words.map((w) => copy_in(encoder.encode(String(w) + '\0')));
+      const strings = words.map((w) => copy_in(encoder.encode(String(w) + '\0')));  // freed below
       const array = module._malloc(Math.max(strings.length, 1) * pointer_size);
       strings.forEach((s, i) => { module.HEAPU32[array / pointer_size + i] = s; });
       try {
@@ -59,6 +63,15 @@
       } finally {
         strings.forEach((s) => module._free(s));
         module._free(array);
+      }
+    }
+
+    function with_string(text, body) {
+      const at = copy_in(encoder.encode(String(text) + '\0'));
+      try {
+        return body(at);
+      } finally {
+        module._free(at);
       }
     }
 
@@ -79,27 +92,24 @@
         status: module._result_status(result),
         bytes: module.HEAPU8.slice(at, at + size),
         messages: [],
-        line: 0,
+        lines: [],
       };
       for (let i = 0; i < module._result_message_count(result); i++) {
         taken.messages.push(module.UTF8ToString(module._result_message(result, i)));
-        taken.line = taken.line || module._result_message_line(result, i);
+        taken.lines.push(module._result_message_line(result, i));
       }
       module._free_result(result);
       return taken;
     }
 
-    function convert_listing(bytes, { encoding = 'utf-8', title = '' } = {}) {
+    function convert_listing(bytes, { encoding = 'utf-8', title = '', replaceUnknown = false } = {}) {
       const option = encoding_options[String(encoding).toLowerCase()];
       if (!option) throw new RangeError('unknown encoding: ' + encoding);
-      const title_at = copy_in(encoder.encode(String(title) + '\0'));
-      try {
-        const r = take(run(bytes, [option], (input, size, array, count) =>
-          module._convert_listing(input, size, array, count, title_at)));
-        return { status: r.status, image: r.bytes, messages: r.messages, line: r.line };
-      } finally {
-        module._free(title_at);
-      }
+      const words = replaceUnknown ? [option, '--replace-unknown'] : [option];
+      const r = with_string(title, (title_at) => take(run(bytes, words,
+        (input, size, array, count) => module._convert_listing(input, size, array, count, title_at))));
+      const line = r.lines.find((n) => n > 0) || 0;
+      return { status: r.status, image: r.bytes, messages: r.messages, lines: r.lines, line };
     }
 
     function render_tape(bytes, settings = {}) {
@@ -110,19 +120,24 @@
       return { status: r.status, wav: r.bytes, messages: r.messages };
     }
 
+    function list_tape(bytes, { encoding = 'utf-8', info = false, name = 'image.mzt' } = {}) {
+      const option = encoding_options[String(encoding).toLowerCase()];
+      if (!option) throw new RangeError('unknown encoding: ' + encoding);
+      const words = info ? [option, '--info'] : [option];
+      const r = with_string(name, (name_at) => take(run(bytes, words,
+        (input, size, array, count) => module._list_tape(input, size, array, count, name_at))));
+      return { status: r.status, listing: r.bytes, messages: r.messages };
+    }
+
     function block_start(settings = {}) {
       const s = Object.assign({}, render_defaults, settings);
-      const width_at = copy_in(encoder.encode(String(s.width) + '\0'));
-      try {
-        return module._block_start(width_at, s.dataOnly ? 1 : 0);
-      } finally {
-        module._free(width_at);
-      }
+      return with_string(s.width, (width_at) => module._block_start(width_at, s.dataOnly ? 1 : 0));
     }
 
     return Object.freeze({
       convertListing: convert_listing,
       renderTape: render_tape,
+      listTape: list_tape,
       blockStart: block_start,
       detectEncoding: detect_encoding,
       encodings: Object.keys(encoding_options),

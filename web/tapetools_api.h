@@ -22,6 +22,12 @@ tool_result* convert_listing(const unsigned char* bytes, size_t size, const char
 tool_result* render_tape(const unsigned char* bytes, size_t size, const char* const* options,
                          int option_count);
 
+// tapelist: the tape image `bytes` listed with the options `options` (an
+// encoding option, "--info", "--strict", "--no-warnings"); `name` stands
+// for the image in messages. The output is the listing (or the summary).
+tool_result* list_tape(const unsigned char* bytes, size_t size, const char* const* options,
+                       int option_count, const char* name);
+
 // The time in seconds from the start of the signal to the first byte of
 // its first block (the information block, or with `data_only` the data
 // block) for the short-pulse width `width` (microseconds, as for "-w").

@@ -50,6 +50,24 @@ TEST(web_api, converts_a_listing_to_its_tape_image) {
   EXPECT_EQ(image.substr(128), std::string("\x0B\x00\x0A\x00\x8F\x20\"HI\"\x00\x00\x00", 13));
 }
 
+TEST(web_api, warnings_are_messages_of_their_lines) {
+  const std::string listing = "PRINT 1\n10 PRINT \"\xE6\xBC\xA2\"\n";  // 漢
+  result_ptr replaced = convert(listing, {"-w", "--replace-unknown"});
+  EXPECT_EQ(result_status(replaced.get()), 0);
+  EXPECT_EQ(messages(replaced.get()),
+            (std::vector<std::string>{
+                "listpack: listing:1: warning: no line number (stored as line 0)\n",
+                "listpack: listing:2: warning: no machine character for U+6F22; stored as '?'\n",
+                "conversion end\n"}));
+  EXPECT_EQ(result_message_line(replaced.get(), 1), 2);
+
+  result_ptr refused = convert(listing, {"-w"});
+  EXPECT_EQ(result_status(refused.get()), 1);
+  EXPECT_EQ(messages(refused.get()),
+            std::vector<std::string>{"no machine character for U+6F22 in line 2\n"});
+  EXPECT_EQ(result_message_line(refused.get(), 0), 2);
+}
+
 TEST(web_api, failures_name_the_listing_line_and_quote_it_in_utf8) {
   struct failure_case {
     const char* name;
@@ -115,6 +133,40 @@ TEST(web_api, render_failures_carry_the_programs_messages) {
   EXPECT_EQ(result_status(data_only.get()), 0);
 }
 
+result_ptr list(const std::string& image, std::vector<const char*> options = {"-w"}) {
+  return result_ptr(list_tape(reinterpret_cast<const unsigned char*>(image.data()), image.size(),
+                              options.data(), static_cast<int>(options.size()), "prog.mzt"));
+}
+
+TEST(web_api, lists_a_tape_image_back) {
+  const std::string image = output(convert("10 PRINT \"ハロー\"\n20 GOTO 10\n").get());
+  result_ptr listing = list(image);
+  EXPECT_EQ(result_status(listing.get()), 0);
+  EXPECT_TRUE(messages(listing.get()).empty());
+  EXPECT_EQ(output(listing.get()), "10 PRINT \"ハロー\"\n20 GOTO 10\n");
+  result_ptr summary = list(image, {"--info"});
+  EXPECT_EQ(result_status(summary.get()), 0);
+  EXPECT_EQ(output(summary.get()).substr(0, 40), "attribute: 0x02 (BASIC program)\nname: T\n");
+}
+
+TEST(web_api, listing_failures_name_the_image_as_given) {
+  std::string machine_code = output(convert("10 END\n").get());
+  machine_code[0] = 0x01;
+  const struct {
+    std::string image;
+    std::string message;
+  } cases[] = {
+      {"short", "cannot read prog.mzt\n"},
+      {machine_code, "not a BASIC program (attribute 0x01)\n"},
+  };
+  for (const auto& c : cases) {
+    result_ptr result = list(c.image);
+    EXPECT_EQ(result_status(result.get()), 1);
+    EXPECT_EQ(result_size(result.get()), 0u);
+    EXPECT_EQ(messages(result.get()), std::vector<std::string>{c.message});
+  }
+}
+
 TEST(web_api, finds_the_first_block_behind_its_lead_in) {
   // 22000 short, 40 long, 40 short and one long pulse; 11000, 20, 20 and 1.
   EXPECT_DOUBLE_EQ(block_start("250", 0), 0.00025 * 44244);
@@ -133,6 +185,7 @@ TEST(web_api, leaves_no_scratch_files_behind) {
   convert("70000 END\n");
   render(std::string(130, '\0'));
   render("short");
+  list("short");
   if (before) setenv("TMPDIR", saved.c_str(), 1);
   else unsetenv("TMPDIR");
   EXPECT_TRUE(fs::is_empty(scratch));

@@ -3,8 +3,8 @@
 
 #include <stdlib.h>
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <memory>
 
 namespace tapetools {
 
@@ -25,15 +25,31 @@ scratch_folder::~scratch_folder() {
   fs::remove_all(path_, ignored);
 }
 
+namespace {
+
+struct file_closer {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+
+}  // namespace
+
+// In the browser the scratch folder is memory: a failure to write or read
+// it is a lack of memory.
 void write_file(const std::string& name, const unsigned char* bytes, std::size_t size) {
-  std::ofstream out(name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-  if (!out.flush()) throw std::bad_alloc();  // in the browser the folder is memory
+  file_ptr out(std::fopen(name.c_str(), "wb"));
+  if (!out || std::fwrite(bytes, 1, size, out.get()) != size || std::fflush(out.get()) != 0)
+    throw std::bad_alloc();
 }
 
 std::vector<unsigned char> read_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::error_code failed;
+  const std::uintmax_t size = fs::file_size(name, failed);
+  file_ptr in(std::fopen(name.c_str(), "rb"));
+  if (failed || !in) throw std::bad_alloc();
+  std::vector<unsigned char> bytes(size);
+  if (std::fread(bytes.data(), 1, size, in.get()) != size) throw std::bad_alloc();
+  return bytes;
 }
 
 std::vector<std::string> words(const char* const* options, int count) {

@@ -4,7 +4,9 @@
 // listpack and beepcast write. A listing with an error must show the message
 // and mark its line. A screenshot of each state goes into the page folder.
 //
-// Run: node web/test/browser_test.mjs PAGE_DIR LISTPACK BEEPCAST
+// Each image is also listed back, as tapelist lists it.
+//
+// Run: node web/test/browser_test.mjs PAGE_DIR LISTPACK BEEPCAST TAPELIST
 // (CHROMIUM names the browser when it is not /usr/bin/chromium).
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -16,9 +18,10 @@ import puppeteer from 'puppeteer-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const tree = path.resolve(here, '../..');
-const [page_dir, listpack, beepcast] = process.argv.slice(2).map((p) => p && path.resolve(p));
-if (!beepcast) {
-  console.error('usage: node browser_test.mjs PAGE_DIR LISTPACK BEEPCAST');
+const [page_dir, listpack, beepcast, tapelist] =
+  process.argv.slice(2).map((p) => p && path.resolve(p));
+if (!tapelist) {
+  console.error('usage: node browser_test.mjs PAGE_DIR LISTPACK BEEPCAST TAPELIST');
   process.exit(2);
 }
 
@@ -53,7 +56,7 @@ const listings = [
 
 // What the command-line tools write for the same input and settings.
 function tool_output(program, args, output) {
-  execFileSync(program, [...args, output], { stdio: ['ignore', 'ignore', 'inherit'] });
+  execFileSync(program, [...args, output], { stdio: ['ignore', 'ignore', 'pipe'] });
   return fs.readFileSync(output);
 }
 
@@ -155,7 +158,37 @@ try {
     check(/^Duration \d/.test(duration), `${name}: ${duration}`);
     if (index === 0) await shot(page, 'rendered');
     if (custom) await page.click('#reset-settings');
+
+    // Back to a listing, in the listing's own encoding; the summary once.
+    const info = index === 0;
+    await page.select('#list-encoding', listing.encoding);
+    await page.click(info ? '#list-info' : '#list');
+    await page.waitForFunction(() => document.getElementById('listed').value !== '');
+    const listed = await download(page, '#download-listing');
+    const expected_listing = tool_output(tapelist,
+      [listing.option, ...(info ? ['--info'] : []), path.join(scratch, name + '.mzt')],
+      path.join(scratch, name + '.listed'));
+    const listed_messages = await page.$$eval('#list-messages li', (items) => items.length);
+    check(listed_messages === 0 && same_bytes(listed.bytes, expected_listing),
+      `${name}: downloaded ${listed.name} is tapelist's ${info ? 'summary' : 'listing'} (${listed.bytes.length} bytes)`);
+    if (info) await shot(page, 'listed');
   }
+
+  // Numbers listed back: the web build formats doubles on its own.
+  const numbers = '10 A=1.5E-3:B=3.14159:C=1E20:D=.1+2/3:E=-0.000012345\n' +
+    '20 PRINT 1234567890123,65535,65536,1/3,2.5E+37,9.99999999E-38\n';
+  const numbers_file = path.join(scratch, 'numbers.bas');
+  fs.writeFileSync(numbers_file, numbers);
+  const numbers_image = tool_output(listpack, ['-w', 'N', numbers_file], path.join(scratch, 'numbers.mzt'));
+  const numbers_listing = tool_output(tapelist, ['-w', path.join(scratch, 'numbers.mzt')],
+    path.join(scratch, 'numbers.listed'));
+  const in_page = await page.evaluate((listing) => {
+    const image = tapetools.convertListing(new TextEncoder().encode(listing), { title: 'N' }).image;
+    return { image: [...image], listing: [...tapetools.listTape(image).listing] };
+  }, numbers);
+  check(same_bytes(Buffer.from(in_page.image), numbers_image) &&
+    same_bytes(Buffer.from(in_page.listing), numbers_listing),
+    `numbers convert and list as the programs do: ${JSON.stringify(numbers_listing.toString())}`);
 
   // A rate the width does not allow: the tool's own message.
   await page.$eval('#rate', (e) => { e.value = '3999'; });
@@ -181,6 +214,30 @@ try {
   check(await page.$eval('#download-image', (e) => e.getAttribute('aria-disabled') === 'true'),
     'no image to download after the error');
   await shot(page, 'error');
+
+  // Characters the machine lacks: refused, or with the box ticked stored as
+  // '?' with a warning that marks the line.
+  const unknown = 'PRINT 1\n10 PRINT "漢"\n';
+  await page.$eval('#listing', (e) => { e.value = ''; });
+  await page.type('#listing', unknown);
+  await page.click('#convert');
+  await page.waitForSelector('#listing-messages li.error');
+  const refusal = await page.$eval('#listing-messages li.error', (e) => e.firstChild.textContent);
+  check(refusal === 'no machine character for U+6F22 in line 2', `refusal shown: ${JSON.stringify(refusal)}`);
+  await page.click('#replace-unknown');
+  await page.click('#convert');
+  await page.waitForSelector('#listing-messages li.warning');
+  const warnings = await page.$$eval('#listing-messages li.warning', (items) => items.map((i) => i.firstChild.textContent));
+  const warned = await page.$$eval('#gutter span.warned', (spans) => spans.map((s) => s.textContent));
+  check(warnings.length === 2 && warnings[1] === "listpack: listing:2: warning: no machine character for U+6F22; stored as '?'" &&
+    JSON.stringify(warned) === '["1","2"]', `warnings shown and lines marked: ${JSON.stringify([warnings, warned])}`);
+  const replaced = await download(page, '#download-image');
+  const unknown_file = path.join(scratch, 'unknown.bas');
+  fs.writeFileSync(unknown_file, unknown);
+  const title = await page.$eval('#title', (e) => e.value);
+  check(same_bytes(replaced.bytes, tool_output(listpack, ['--replace-unknown', '-w', title, unknown_file],
+    path.join(scratch, 'unknown.mzt'))), 'image with replaced characters is listpack --replace-unknown\'s');
+  await shot(page, 'warnings');
 
   await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
   await shot(page, 'phone');

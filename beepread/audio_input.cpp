@@ -1,0 +1,90 @@
+// libsndfile behind the audio_input interface.
+#include "audio_input.h"
+
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "error.h"
+
+namespace beepread {
+
+// A recording in memory and the place libsndfile reads next.
+struct memory_view {
+  const unsigned char* data;
+  sf_count_t size, position;
+};
+
+namespace {
+
+SNDFILE* handle(void* file) { return static_cast<SNDFILE*>(file); }
+
+// libsndfile's calls for a recording in memory; `user` is the memory_view.
+sf_count_t memory_length(void* user) { return static_cast<memory_view*>(user)->size; }
+
+sf_count_t memory_seek(sf_count_t offset, int whence, void* user) {
+  auto* m = static_cast<memory_view*>(user);
+  const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->position : m->size;
+  const sf_count_t target = base + offset;
+  if (target < 0 || target > m->size) return -1;
+  return m->position = target;
+}
+
+sf_count_t memory_read(void* buffer, sf_count_t count, void* user) {
+  auto* m = static_cast<memory_view*>(user);
+  const sf_count_t n = std::min(count, m->size - m->position);
+  if (n <= 0) return 0;
+  std::memcpy(buffer, m->data + m->position, static_cast<std::size_t>(n));
+  m->position += n;
+  return n;
+}
+
+sf_count_t memory_write(const void*, sf_count_t, void*) { return 0; }
+sf_count_t memory_tell(void* user) { return static_cast<memory_view*>(user)->position; }
+
+}  // namespace
+
+audio_input::audio_input(const std::string& name) : name_(name) {
+  SF_INFO info{};
+  SNDFILE* file = name == "-" ? sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE)
+                              : sf_open(name.c_str(), SFM_READ, &info);
+  take(file, info);
+}
+
+audio_input::audio_input(const std::string& name, const unsigned char* data, std::size_t size)
+    : name_(name), memory_(std::make_unique<memory_view>(memory_view{data, static_cast<sf_count_t>(size), 0})) {
+  static SF_VIRTUAL_IO calls{memory_length, memory_seek, memory_read, memory_write, memory_tell};
+  SF_INFO info{};
+  take(sf_open_virtual(&calls, SFM_READ, &info, memory_.get()), info);
+}
+
+void audio_input::take(SNDFILE* file, const SF_INFO& info) {
+  if (!file) throw error("cannot read " + name_ + ": " + sf_strerror(nullptr) + "\n");
+  file_ = file;
+  if (info.samplerate <= 0 || info.channels <= 0) {
+    sf_close(file);
+    file_ = nullptr;
+    throw error("cannot read " + name_ + ": no sampling rate or channels\n");
+  }
+  rate_ = info.samplerate;
+  channels_ = static_cast<unsigned>(info.channels);
+  // A stream of unknown length reports the largest count it could hold.
+  const bool known = info.frames > 0 && info.frames < std::numeric_limits<sf_count_t>::max() / 2;
+  frames_ = known ? static_cast<std::int64_t>(info.frames) : -1;
+}
+
+audio_input::~audio_input() {
+  if (file_) sf_close(handle(file_));
+}
+
+std::size_t audio_input::read(float* buffer, std::size_t frames) {
+  const sf_count_t got = sf_readf_float(handle(file_), buffer, static_cast<sf_count_t>(frames));
+  if (got < 0 || (got == 0 && sf_error(handle(file_)) != SF_ERR_NO_ERROR))
+    throw error("cannot read " + name_ + ": " + sf_strerror(handle(file_)) + "\n");
+  return static_cast<std::size_t>(got);
+}
+
+}  // namespace beepread

@@ -1,0 +1,125 @@
+// A reading: edges from one detector, whole pulses timed from one rising
+// edge to the next (and, for inverted polarity, from one falling edge to the
+// next), silence where the edges stop.
+#include "decoder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "edge_detector.h"
+
+namespace beepread {
+
+namespace {
+
+constexpr double retune_change = 0.1;     // of the period the detector is tuned to
+constexpr double silence_in_periods = 8;  // short pulses without an edge: the signal stopped
+constexpr double noise_smoothing_hz = 4000;
+
+struct quality {
+  std::size_t good = 0;
+  std::size_t blocks = 0;
+  std::size_t bytes = 0;
+  auto operator<=>(const quality&) const = default;
+};
+
+quality quality_of(const found_file& f) {
+  quality q;
+  for (const auto* b : {&f.information, &f.data}) {
+    if (!*b) continue;
+    ++q.blocks;
+    q.bytes += (*b)->bytes.size();
+    if ((*b)->good()) ++q.good;
+  }
+  return q;
+}
+
+bool overlap(const found_file& a, const found_file& b) {
+  return a.start_time <= b.end_time && b.start_time <= a.end_time;
+}
+
+}  // namespace
+
+struct decoder::reading {
+  unsigned channel;
+  edge_detector edges;
+  tape_parser rising, falling;
+  double last_rise = -1, last_fall = -1, last_edge = 0;
+  double tuned = 0;
+
+  reading(unsigned channel, double rate, double smoothing_hz, bool data_only)
+      : channel(channel), edges(rate, smoothing_hz), rising(data_only), falling(data_only) {}
+
+  void feed(float sample) {
+    edge e;
+    if (!edges.feed(sample, e)) return;
+    double& last = e.rising ? last_rise : last_fall;
+    if (last >= 0) (e.rising ? rising : falling).pulse(e.time - last, e.time);
+    last = e.time;
+    last_edge = e.time;
+    retune();
+  }
+
+  void retune() {
+    double period = rising.locked_period();
+    if (period == 0) period = falling.locked_period();
+    if ((period == 0) == (tuned == 0) && std::abs(period - tuned) <= retune_change * tuned) return;
+    edges.tune(period);
+    tuned = period;
+  }
+
+  // Once a buffer: far too long without an edge is silence.
+  void check_silence() {
+    const double period = std::max(rising.locked_period(), falling.locked_period());
+    if (period == 0 || static_cast<double>(edges.frame()) - last_edge < silence_in_periods * period) return;
+    rising.silence(last_edge);
+    falling.silence(last_edge);
+    last_rise = last_fall = -1;
+    retune();
+  }
+};
+
+decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data_only) : channels_(channels) {
+  for (unsigned c = 0; c < channels; ++c) {
+    if (channel >= 0 && c != static_cast<unsigned>(channel)) continue;
+    for (double smoothing : {0.0, noise_smoothing_hz})
+      readings_.push_back(std::make_unique<reading>(c, sampling_rate, smoothing, data_only));
+  }
+}
+
+decoder::~decoder() = default;
+
+void decoder::feed(const float* samples, std::size_t frames) {
+  for (const auto& r : readings_) {
+    const float* s = samples + r->channel;
+    for (std::size_t i = 0; i < frames; ++i, s += channels_) r->feed(*s);
+    r->check_silence();
+  }
+}
+
+std::vector<decoded_file> decoder::finish() {
+  std::vector<decoded_file> candidates;
+  for (const auto& r : readings_) {
+    const double end = static_cast<double>(r->edges.frame());
+    r->rising.finish(end);
+    r->falling.finish(end);
+    for (const found_file& f : r->rising.files()) candidates.push_back({f, r->channel, false});
+    for (const found_file& f : r->falling.files()) candidates.push_back({f, r->channel, true});
+  }
+  // The best reading of each stretch: stable, so that among equals the
+  // first channel, the plain reading and normal polarity win.
+  std::stable_sort(candidates.begin(), candidates.end(), [](const decoded_file& a, const decoded_file& b) {
+    return quality_of(a.file) > quality_of(b.file);
+  });
+  std::vector<decoded_file> chosen;
+  for (decoded_file& c : candidates) {
+    const bool taken = std::any_of(chosen.begin(), chosen.end(),
+                                   [&](const decoded_file& d) { return overlap(c.file, d.file); });
+    if (!taken) chosen.push_back(std::move(c));
+  }
+  std::sort(chosen.begin(), chosen.end(),
+            [](const decoded_file& a, const decoded_file& b) { return a.file.start_time < b.file.start_time; });
+  return chosen;
+}
+
+}  // namespace beepread

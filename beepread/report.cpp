@@ -1,0 +1,168 @@
+// The judgement of each file found: a block is good only when it ends at a
+// byte boundary, every byte is framed alike and its checksum holds.
+#include "report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace beepread {
+
+namespace {
+
+constexpr std::size_t name_offset = 1;
+constexpr std::size_t name_length = 17;
+constexpr std::size_t size_offset = 18;
+constexpr std::size_t information_size = 128;
+constexpr double default_width_us = 250;
+constexpr double microseconds = 1e6;
+
+std::string format(const char* pattern, auto... values) {
+  char text[512];
+  std::snprintf(text, sizeof text, pattern, values...);
+  return text;
+}
+
+// The name field, without the padding, printable ASCII kept and the rest '?'.
+std::string name_of(const std::vector<std::uint8_t>& information) {
+  std::string name;
+  for (std::size_t i = name_offset; i < name_offset + name_length && i < information.size(); ++i) {
+    const std::uint8_t c = information[i];
+    if (c == 0x0D || c == 0x00) break;
+    name.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
+  }
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+std::string label(unsigned order, const found_file& f) {
+  if (!f.information || f.information->bytes.size() < information_size) return format("file %u", order);
+  return format("file %u (\"%s\")", order, name_of(f.information->bytes).c_str());
+}
+
+std::string checksum_text(const block& b) {
+  std::string text = format("0x%04x ", b.checksum_on_tape);
+  if (b.good()) return text + "good";
+  if (!b.complete) return text + "incomplete";
+  if (!b.framing_ok) return text + "framing broken";
+  return text + format("bad (the bytes give 0x%04x)", b.checksum_of_bytes);
+}
+
+std::string verbose_line(unsigned order, const decoded_file& d, const recording_facts& facts) {
+  const found_file& f = d.file;
+  const double width_us = f.short_period / 2 / facts.sampling_rate * microseconds;
+  std::string line = format("file %u at %.3f s: short pulse %.1f us (speed %.3f), %u stop pulses", order,
+                            f.start_time / facts.sampling_rate, width_us, default_width_us / width_us,
+                            f.stop_pulses);
+  if (f.information) {
+    line += ", name \"" + name_of(f.information->bytes) + "\"";
+    const std::size_t size = f.data ? f.data->bytes.size() : 0;
+    line += format(", %zu bytes, checksums %s", size, checksum_text(*f.information).c_str());
+    line += f.data ? ", " + checksum_text(*f.data) : ", no data block";
+  } else if (f.data) {
+    line += format(", %zu bytes, checksum %s", f.data->bytes.size(), checksum_text(*f.data).c_str());
+  }
+  if (facts.channels > 1) line += d.channel == 0 ? ", left channel" : ", right channel";
+  if (d.inverted) line += ", inverted polarity";
+  return line + "\n";
+}
+
+// The failure of a block, or nothing when it is good.
+std::string block_failure(const std::string& who, const char* which, const block& b, double rate) {
+  if (b.good()) return "";
+  if (b.recording_ended)
+    return format("%s: the recording ends inside the %s block, at %.3f s\n", who.c_str(), which,
+                  b.doubtful_time / rate);
+  return format("%s: damaged %s block, first doubtful byte at %.3f s\n", who.c_str(), which, b.doubtful_time / rate);
+}
+
+std::vector<std::uint8_t> image_of(const found_file& f, bool data_only) {
+  std::vector<std::uint8_t> bytes;
+  if (!data_only) {
+    bytes = f.information ? f.information->bytes : std::vector<std::uint8_t>{};
+    bytes.resize(information_size);
+  }
+  if (f.data) bytes.insert(bytes.end(), f.data->bytes.begin(), f.data->bytes.end());
+  return bytes;
+}
+
+// The failures of one file; empty when it is good.
+std::string file_failures(unsigned order, const found_file& f, const options& o, double rate) {
+  const std::string who = label(order, f);
+  std::string text;
+  if (!o.data_only) {
+    if (!f.information)
+      return format("%s: a data block without its information block, at %.3f s\n", who.c_str(),
+                    f.data->first_byte_time / rate);
+    text += block_failure(who, "information", *f.information, rate);
+    if (!f.data) return text + who + ": no data block follows the information block\n";
+  }
+  return text + block_failure(who, "data", *f.data, rate);
+}
+
+std::string size_warning(unsigned order, const found_file& f) {
+  if (!f.information || !f.data || !f.information->good() || !f.data->good()) return "";
+  const auto& info = f.information->bytes;
+  const std::size_t size = info[size_offset] | info[size_offset + 1] << 8;
+  if (size == f.data->bytes.size()) return "";
+  return format("%s: the data block holds %zu bytes, the size field says %zu", label(order, f).c_str(),
+                f.data->bytes.size(), size);
+}
+
+}  // namespace
+
+std::string image_file_name(unsigned order, const std::vector<std::uint8_t>& information, bool data_only) {
+  std::string name = format("%02u", order);
+  if (data_only) return name + ".bin";
+  std::string title = name_of(information);
+  std::replace_if(
+      title.begin(), title.end(),
+      [](char c) {
+        return !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                 c == '_' || c == '-');
+      },
+      '_');
+  return (title.empty() ? name : name + "-" + title) + ".mzt";
+}
+
+outcome judge(const std::vector<decoded_file>& found, const options& o, const recording_facts& facts, bool to_directory) {
+  outcome result;
+  const double rate = facts.sampling_rate;
+  if (o.verbose) {
+    result.report.push_back(format("%s: %.0f Hz, %u channel%s, %.3f s\n", o.recording.c_str(), rate,
+                                   facts.channels, facts.channels == 1 ? "" : "s",
+                                   static_cast<double>(facts.frames) / rate));
+  }
+  if (found.empty()) {
+    result.messages.push_back("no tape signal found in " + o.recording + "\n");
+    result.failed = true;
+    return result;
+  }
+  const std::size_t wanted = to_directory ? found.size() : 1;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const found_file& f = found[i].file;
+    const unsigned order = static_cast<unsigned>(i + 1);
+    if (o.verbose) result.report.push_back(verbose_line(order, found[i], facts));
+    if (i >= wanted) continue;
+    const std::string failures = file_failures(order, f, o, rate);
+    const std::string warning = size_warning(order, f);
+    if (!warning.empty()) result.warnings.add(warning);
+    if (!failures.empty()) {
+      result.messages.push_back(failures);
+      result.failed = true;
+      if (!o.force) continue;
+    }
+    const std::vector<std::uint8_t> info = f.information ? f.information->bytes : std::vector<std::uint8_t>{};
+    result.images.push_back({to_directory ? o.output + "/" + image_file_name(order, info, o.data_only) : o.output,
+                             image_of(f, o.data_only)});
+  }
+  if (!to_directory && found.size() > 1) {
+    const std::size_t more = found.size() - 1;
+    result.messages.push_back(diagnostics::format_diagnostic(
+        "beepread", {}, "note",
+        format("%zu more file%s in the recording; name a directory as the output to get every file", more,
+               more == 1 ? "" : "s")));
+  }
+  return result;
+}
+
+}  // namespace beepread

@@ -1,0 +1,41 @@
+// What a decoding comes to: the images to write, under which names, and the
+// lines for standard error (the -v report, warnings, notes and failures).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "decoder.h"
+#include "diagnostics.h"
+#include "options.h"
+
+namespace beepread {
+
+struct image {
+  std::string path;
+  std::vector<std::uint8_t> bytes;
+};
+
+struct outcome {
+  std::vector<std::string> report;    // -v lines, each ending in a newline
+  diagnostics::warning_list warnings;
+  std::vector<std::string> messages;  // notes and failures, in order
+  std::vector<image> images;
+  bool failed = false;
+};
+
+struct recording_facts {
+  double sampling_rate = 0;
+  unsigned channels = 0;
+  std::int64_t frames = 0;
+};
+
+// `to_directory`: the output names a directory, so every file is written.
+outcome judge(const std::vector<decoded_file>& found, const options& o, const recording_facts& facts, bool to_directory);
+
+// The name field of an information block as a file name: order number,
+// dash, the name with every character outside [A-Za-z0-9._-] as '_'.
+std::string image_file_name(unsigned order, const std::vector<std::uint8_t>& information, bool data_only);
+
+}  // namespace beepread

@@ -1,0 +1,326 @@
+// The cassette signal, pulse by pulse: a lead-in of short pulses long enough
+// to measure, a tape mark of long then short pulses, one long pulse, then
+// bytes (long start pulse, eight bits from the highest, stop pulses) up to
+// the block's end, where the pulses stop or a lead-in starts again.
+#include "tape_parser.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace beepread {
+
+namespace {
+
+constexpr unsigned lock_run = 64;          // steady pulses that make a lead-in
+constexpr double run_tolerance = 0.2;      // of the running period while hunting
+constexpr double smallest_period = 2.0;    // frames: a pulse needs a high and a low frame
+constexpr double largest_period = 4000.0;  // frames: far below any lead-in's
+constexpr double grid_bound_period = 4.0;  // frames: below, the grid shapes the pulses
+constexpr double sliver = 0.5;             // of a short pulse: a split, joined to the next
+constexpr double too_long = 1.6;           // of a long pulse: not a pulse any more
+constexpr unsigned outlier_limit = 8;      // broken pulses in a row that end a lead-in
+constexpr unsigned smallest_mark = 4;      // long, then short pulses of a tape mark
+constexpr unsigned information_mark = 30;  // long pulses: 40 before an information block, 20 before data
+constexpr unsigned largest_stop_count = 255;
+constexpr unsigned lead_in_after_byte = 24;  // short pulses past the stop pulses: a lead-in
+constexpr std::size_t information_bytes = 128 + 2;
+constexpr double doubtful_margin = 0.35;  // of the way from the threshold to a nominal pulse
+constexpr double tracking = 1.0 / 32;     // the pulse widths follow speed drift this fast
+constexpr double track_clamp = 0.3;       // of the width: the most one pulse may pull it
+constexpr std::size_t trim_search = 8;    // trailing bytes that may be noise after the last pulse
+
+std::uint16_t count_ones(const std::vector<std::uint8_t>& bytes, std::size_t n) {
+  unsigned ones = 0;
+  for (std::size_t i = 0; i < n; ++i) ones += static_cast<unsigned>(std::popcount(bytes[i]));
+  return static_cast<std::uint16_t>(ones);
+}
+
+std::uint16_t checksum_at(const std::vector<std::uint8_t>& bytes, std::size_t n) {
+  return static_cast<std::uint16_t>(bytes[n - 2] << 8 | bytes[n - 1]);
+}
+
+}  // namespace
+
+void tape_parser::pulse(double period, double end) {
+  if (state_ == state::hunt) return hunt(period, end);
+  if (period < short_ * sliver) {
+    // A sliver of a pulse split by noise: joined to the pulse held back
+    // when that makes it fit better, else to the next one.
+    if (held_ > 0 && misfit(held_ + period) < misfit(held_)) {
+      held_ += period;
+      held_end_ = end;
+    } else {
+      pending_ += period;
+    }
+    return;
+  }
+  period += pending_;
+  pending_ = 0;
+  const double held = held_, held_end = held_end_;
+  held_ = period;
+  held_end_ = end;
+  if (held > 0) take(held, held_end);
+  if (state_ == state::hunt) {
+    held_ = 0;
+    hunt(period, end);
+  }
+}
+
+double tape_parser::short_long_threshold() const {
+  // With halves of barely a frame or two the sample grid decides: a short
+  // pulse lasts its width rounded down or up, 2 or 3 frames at 2.1, and a
+  // long one at least a frame more.
+  if (short_ < grid_bound_period) return std::floor(short_) + 1.5;
+  return (short_ + long_) / 2;
+}
+
+double tape_parser::misfit(double period) const {
+  return std::min(std::abs(period - short_), std::abs(period - long_));
+}
+
+void tape_parser::take(double period, double end) {
+  const double start = end - period;
+  if (period > long_ * too_long) {
+    if (state_ == state::bytes || ++outliers_ > outlier_limit) {
+      held_ = 0;  // what follows the break starts a new hunt
+      stop(start, false);
+    }
+    return;
+  }
+  const double threshold = short_long_threshold();
+  const bool is_long = period >= threshold;
+  const double margin = std::abs(period - threshold) / ((long_ - short_) / 2);
+  track(period, is_long);
+  switch (state_) {
+    case state::lead_in:
+      outliers_ = 0;
+      if (!is_long) {
+        ++shorts_;
+      } else {
+        state_ = state::mark_long;
+        mark_longs_ = 1;
+      }
+      break;
+    case state::mark_long:
+    case state::mark_short:
+      mark(is_long);
+      break;
+    case state::bytes:
+      byte_pulse(is_long, margin, start);
+      break;
+    case state::hunt:
+      break;
+  }
+}
+
+void tape_parser::track(double period, bool is_long) {
+  // Every pulse counts, so that a width that alternates between two whole
+  // numbers of frames is followed at its mean; a stray one counts little.
+  // Pulses shaped by the grid are whole frames; their edge times carry
+  // only rounding.
+  if (short_ < grid_bound_period) period = std::round(period);
+  double& width = is_long ? long_ : short_;
+  width += (std::clamp(period, width * (1 - track_clamp), width * (1 + track_clamp)) - width) * tracking;
+}
+
+void tape_parser::hunt(double period, double end) {
+  if (period < smallest_period || period > largest_period) {
+    run_ = 0;
+    return;
+  }
+  // A frame either way is the sample grid, not the tape.
+  if (run_ > 0 && std::abs(period - run_period_) <= run_tolerance * run_period_ + 1) {
+    ++run_;
+    run_period_ += (period - run_period_) / std::min(run_, lock_run);
+  } else {
+    run_ = 1;
+    run_period_ = period;
+    run_start_ = end - period;
+  }
+  if (run_ < lock_run) return;
+  short_ = run_period_;
+  long_ = 2 * run_period_;
+  state_ = state::lead_in;
+  shorts_ = run_;
+  outliers_ = 0;
+  pending_ = held_ = 0;
+  lead_in_start_ = run_start_;
+}
+
+void tape_parser::mark(bool is_long) {
+  if (state_ == state::mark_long) {
+    if (is_long) {
+      ++mark_longs_;
+    } else if (mark_longs_ >= smallest_mark) {
+      state_ = state::mark_short;
+      mark_shorts_ = 1;
+    } else {
+      state_ = state::lead_in;  // a stray long pulse in the lead-in
+      ++shorts_;
+    }
+    return;
+  }
+  if (!is_long) {
+    if (++mark_shorts_ > 2 * mark_longs_ + 8) {
+      state_ = state::lead_in;
+      shorts_ = mark_shorts_;
+    }
+  } else if (mark_shorts_ >= smallest_mark) {
+    start_block();  // this long pulse closes the tape mark
+  } else {
+    state_ = state::mark_long;
+    mark_longs_ = 1;
+  }
+}
+
+void tape_parser::start_block() {
+  state_ = state::bytes;
+  kind_ = !data_only_ && mark_longs_ >= information_mark ? kind::information : kind::data;
+  bytes_.clear();
+  notes_.clear();
+  have_start_ = false;
+  stop_pulses_ = -1;
+  block_period_ = short_;
+}
+
+void tape_parser::begin_byte(double start, double margin) {
+  have_start_ = true;
+  bits_ = stops_ = value_ = 0;
+  byte_start_ = start;
+  byte_margin_ = margin;
+  all_short_ = true;
+}
+
+void tape_parser::byte_pulse(bool is_long, double margin, double start) {
+  if (!have_start_) {
+    if (is_long) return begin_byte(start, margin);
+    close_block(false, start, false);  // a short pulse where a start pulse was due
+    return lose_lock();
+  }
+  byte_margin_ = std::min(byte_margin_, margin);
+  if (bits_ < 8) {
+    value_ = value_ << 1 | (is_long ? 1u : 0u);
+    all_short_ = all_short_ && !is_long;
+    ++bits_;
+    return;
+  }
+  if (!is_long) {
+    const unsigned expected = stop_pulses_ < 0 ? largest_stop_count : static_cast<unsigned>(stop_pulses_);
+    if (++stops_ <= expected + lead_in_after_byte) return;
+    // Short pulses go on: the last start pulse was the block's closing long
+    // pulse, and a lead-in follows; or the framing is lost.
+    const double lead_in_start = byte_start_;
+    const bool clean = all_short_;
+    const unsigned run = 8 + stops_;
+    if (clean) have_start_ = false;
+    close_block(clean, byte_start_, false);
+    state_ = state::lead_in;
+    shorts_ = run;
+    lead_in_start_ = lead_in_start;
+    return;
+  }
+  finish_byte();
+  if (kind_ == kind::information && bytes_.size() == information_bytes) {
+    have_start_ = false;
+    close_block(true, start, false);
+    state_ = state::lead_in;  // the data block's lead-in follows
+    shorts_ = 0;
+    lead_in_start_ = start;
+    return;
+  }
+  begin_byte(start, margin);
+}
+
+void tape_parser::finish_byte() {
+  const bool framed = stop_pulses_ < 0 || stops_ == static_cast<unsigned>(stop_pulses_);
+  if (stop_pulses_ < 0) stop_pulses_ = static_cast<int>(stops_);
+  bytes_.push_back(static_cast<std::uint8_t>(value_));
+  notes_.push_back({byte_start_, byte_margin_, framed});
+  have_start_ = false;
+}
+
+void tape_parser::stop(double time, bool recording_ended) {
+  const double held = held_;
+  held_ = 0;
+  if (held > 0 && state_ != state::hunt) {
+    take(held, held_end_);
+    if (held_end_ > time) time = held_end_;
+  }
+  if (state_ == state::bytes) {
+    bool clean = !have_start_ || bits_ == 0;
+    if (have_start_ && bits_ == 8 && stop_pulses_ >= 0 && stops_ == static_cast<unsigned>(stop_pulses_)) {
+      finish_byte();  // the closing long pulse is missing, the byte is whole
+      clean = true;
+    }
+    if (clean) have_start_ = false;
+    close_block(clean, time, recording_ended);
+  }
+  lose_lock();
+}
+
+void tape_parser::lose_lock() {
+  state_ = state::hunt;
+  run_ = 0;
+  pending_ = 0;
+  held_ = 0;
+}
+
+void tape_parser::close_block(bool clean, double time, bool recording_ended) {
+  block b;
+  std::size_t n = bytes_.size();
+  const bool complete = clean && n >= 2 && (kind_ == kind::data || n == information_bytes);
+  bool framed = std::all_of(notes_.begin(), notes_.end(), [](const byte_note& note) { return note.framed; });
+  if (n >= 2 && kind_ == kind::data && !(complete && framed && count_ones(bytes_, n - 2) == checksum_at(bytes_, n))) {
+    // Noise after the closing long pulse can pass for a few bytes: end
+    // the block where its checksum and framing hold, if that is just
+    // before the bytes that broke.
+    for (std::size_t m = n - 1; m >= 2 && n - m <= trim_search; --m) {
+      const bool tail_broken = !clean || std::any_of(notes_.begin() + static_cast<std::ptrdiff_t>(m), notes_.end(),
+                                                     [](const byte_note& note) { return !note.framed; });
+      const bool head_framed = std::all_of(notes_.begin(), notes_.begin() + static_cast<std::ptrdiff_t>(m),
+                                           [](const byte_note& note) { return note.framed; });
+      if (tail_broken && head_framed && count_ones(bytes_, m - 2) == checksum_at(bytes_, m)) {
+        n = m;
+        clean = framed = true;
+        have_start_ = false;
+        break;
+      }
+    }
+  }
+  b.complete = clean && n >= 2 && (kind_ == kind::data || n == information_bytes);
+  b.framing_ok = clean && framed;
+  b.recording_ended = recording_ended && !clean;
+  if (n >= 2) {
+    b.bytes.assign(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(n - 2));
+    b.checksum_on_tape = checksum_at(bytes_, n);
+    b.checksum_of_bytes = count_ones(bytes_, n - 2);
+  } else {
+    b.bytes.assign(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  b.first_byte_time = notes_.empty() ? time : notes_.front().start;
+  b.doubtful_time = doubtful_time(n, clean, time);
+
+  if (kind_ == kind::information || data_only_ || !expect_data_ || files_.empty() || files_.back().data) {
+    files_.push_back({lead_in_start_, time, block_period_, static_cast<unsigned>(std::max(stop_pulses_, 0)), {}, {}});
+  }
+  files_.back().end_time = time;
+  (kind_ == kind::information ? files_.back().information : files_.back().data) = std::move(b);
+  expect_data_ = kind_ == kind::information;
+  bytes_.clear();
+  notes_.clear();
+}
+
+double tape_parser::doubtful_time(std::size_t n, bool clean, double time) const {
+  for (std::size_t i = 0; i < n; ++i)
+    if (!notes_[i].framed) return notes_[i].start;
+  if (!clean) return have_start_ ? byte_start_ : time;
+  for (std::size_t i = 0; i < n; ++i)
+    if (notes_[i].margin < doubtful_margin) return notes_[i].start;
+  if (n == 0) return time;
+  auto weakest = std::min_element(notes_.begin(), notes_.begin() + static_cast<std::ptrdiff_t>(n),
+                                  [](const byte_note& a, const byte_note& b) { return a.margin < b.margin; });
+  return weakest->start;
+}
+
+}  // namespace beepread

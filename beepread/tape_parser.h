@@ -1,0 +1,104 @@
+// Reads the pulses of one channel in one polarity as the cassette signal:
+// finds a lead-in and measures its short pulse, follows the tape mark, and
+// parses the bytes of each block, checking every byte's framing (its long
+// start pulse and the same number of short stop pulses after each byte) as
+// well as the block checksum. Blocks pair up into the files found.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace beepread {
+
+struct block {
+  std::vector<std::uint8_t> bytes;  // without the two checksum bytes
+  std::uint16_t checksum_on_tape = 0;
+  std::uint16_t checksum_of_bytes = 0;
+  bool complete = false;         // ended at a byte boundary, checksum included
+  bool framing_ok = true;        // every byte framed alike, no broken pulse
+  bool recording_ended = false;  // the recording stops inside the block
+  double first_byte_time = 0;    // frames
+  double doubtful_time = 0;      // frames: the first byte that looks doubtful
+  bool good() const { return complete && framing_ok && checksum_on_tape == checksum_of_bytes; }
+};
+
+struct found_file {
+  double start_time = 0;    // frames: the start of its lead-in
+  double end_time = 0;      // frames: the end of its last block
+  double short_period = 0;  // frames: a short pulse, as measured
+  unsigned stop_pulses = 0;
+  std::optional<block> information;
+  std::optional<block> data;
+};
+
+class tape_parser {
+ public:
+  explicit tape_parser(bool data_only) : data_only_(data_only) {}
+
+  // A whole pulse of `period` frames, ending at `end` frames.
+  void pulse(double period, double end);
+  // No pulse for far longer than a long one, or the end of the recording.
+  void silence(double time) { stop(time, false); }
+  void finish(double time) { stop(time, true); }
+
+  // The short pulse of the lead-in being read, in frames; 0 while hunting.
+  double locked_period() const { return state_ == state::hunt ? 0 : short_; }
+  const std::vector<found_file>& files() const { return files_; }
+
+ private:
+  enum class state { hunt, lead_in, mark_long, mark_short, bytes };
+  enum class kind { information, data };
+  struct byte_note {
+    double start;
+    double margin;
+    bool framed;
+  };
+
+  void take(double period, double end);
+  double misfit(double period) const;
+  double short_long_threshold() const;
+  void hunt(double period, double end);
+  void mark(bool is_long);
+  void byte_pulse(bool is_long, double margin, double start);
+  void start_block();
+  void begin_byte(double start, double margin);
+  void finish_byte();
+  void close_block(bool clean, double time, bool recording_ended);
+  double doubtful_time(std::size_t n, bool clean, double time) const;
+  void lose_lock();
+  void stop(double time, bool recording_ended);
+  void track(double period, bool is_long);
+
+  bool data_only_;
+  state state_ = state::hunt;
+  double short_ = 0, long_ = 0;
+  double pending_ = 0;  // a sliver of a pulse, joined to the next one
+  double held_ = 0;     // the last pulse, taken when the next shows it whole
+  double held_end_ = 0;
+
+  // hunt
+  unsigned run_ = 0;
+  double run_start_ = 0;
+  double run_period_ = 0;
+  double lead_in_start_ = 0;
+
+  // lead-in and tape mark
+  unsigned shorts_ = 0, mark_longs_ = 0, mark_shorts_ = 0, outliers_ = 0;
+
+  // the block being read
+  kind kind_ = kind::data;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<byte_note> notes_;
+  bool have_start_ = false;  // the start pulse of the byte in hand was read
+  unsigned bits_ = 0, stops_ = 0, value_ = 0;
+  int stop_pulses_ = -1;  // measured on the first byte of the block
+  double byte_start_ = 0, byte_margin_ = 0;
+  bool all_short_ = true;
+  double block_period_ = 0;
+
+  std::vector<found_file> files_;
+  bool expect_data_ = false;
+};
+
+}  // namespace beepread

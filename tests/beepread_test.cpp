@@ -1,0 +1,282 @@
+// beepread end to end: recordings rendered by beepcast come back as the
+// identical tape image, through a matrix of signal settings, FLAC, worn
+// and noisy copies, several files in one recording; and every failure says
+// what went wrong and leaves the disk as it was.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "run_program.h"
+
+namespace {
+
+const std::string beepcast = BEEPCAST_PATH;
+const std::string beepread = BEEPREAD_PATH;
+const std::string listpack = LISTPACK_PATH;
+
+std::string random_bytes(std::size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
+  return bytes;
+}
+
+std::string converted(const std::string& listing, const std::string& title) {
+  temp_dir dir;
+  const program_result result = run_program(listpack, {"-w", title, listing, dir.path("out.mzt")});
+  EXPECT_EQ(result.status, 0) << listing;
+  return read_file(dir.path("out.mzt"));
+}
+
+std::string hello_image() { return converted(std::string(EXAMPLES_DIR) + "/hello.bas", "hello"); }
+// A program of the shared corpus when the build names it, else a larger example.
+std::string corpus_image() {
+  const std::string corpus = CORPUS_DIR;
+  if (corpus.empty()) return converted(std::string(EXAMPLES_DIR) + "/countdown.bas", "aberto");
+  return converted(corpus + "/ABERTO.bas", "aberto");
+}
+
+// Renders `image` with `options` into `wav` in `dir`.
+void render(const temp_dir& dir, const std::string& image, std::vector<std::string> options,
+            const std::string& wav = "in.wav") {
+  write_file(dir.path("in.bin"), image);
+  options.push_back(dir.path("in.bin"));
+  options.push_back(dir.path(wav));
+  const program_result result = run_program(beepcast, options);
+  ASSERT_EQ(result.status, 0) << result.out;
+}
+
+bool tools_for_degrading() {
+  return std::string(DEGRADE_PYTHON) != "" && std::string(SOX_PATH) != "";
+}
+
+// Runs the degrading script on dir/in.wav into dir/out.wav.
+void degrade(const temp_dir& dir, const std::vector<std::string>& steps, const std::string& from = "in.wav") {
+  std::vector<std::string> args{std::string(TESTS_DIR) + "/degrade.py", dir.path(from), dir.path("worn.wav")};
+  args.insert(args.end(), steps.begin(), steps.end());
+  const program_result result = run_program(DEGRADE_PYTHON, args);
+  ASSERT_EQ(result.status, 0) << result.err;
+}
+
+TEST(beepread_round_trip, gives_back_the_identical_image_for_every_setting) {
+  struct row {
+    std::vector<std::string> options;
+    std::string image;
+  };
+  const std::string hello = hello_image(), corpus = corpus_image();
+  const row rows[] = {
+      {{}, hello},
+      {{"-r", "8000", "-w", "126", "-d"}, random_bytes(60000, 1)},
+      {{"-r", "8000", "-w", "1000", "-s", "3"}, hello},
+      {{"-r", "11025", "-q", "16", "-w", "91", "-s", "1"}, corpus},
+      {{"-r", "22050", "-c", "2", "-w", "1000", "-s", "3", "-d"}, random_bytes(200, 2)},
+      {{"-r", "32000", "-w", "32", "-s", "255"}, hello},
+      {{"-r", "44100", "-q", "16", "-c", "2"}, corpus},
+      {{"-r", "48000", "-w", "21", "-s", "2", "-d"}, random_bytes(3000, 3)},
+      {{"-r", "96000", "-q", "16", "-w", "11", "-d"}, ""},
+      {{"-r", "192000", "-w", "6", "-c", "2"}, hello},
+      {{"-r", "192000", "-q", "16", "-w", "1000", "-d"}, random_bytes(1, 4)},
+      {{"-r", "16000", "-q", "16", "-c", "2", "-w", "63", "-s", "2"}, corpus},
+  };
+  for (const row& r : rows) {
+    temp_dir dir;
+    render(dir, r.image, r.options);
+    const bool data_only = std::find(r.options.begin(), r.options.end(), "-d") != r.options.end();
+    std::vector<std::string> args;
+    if (data_only) args.push_back("-d");
+    args.insert(args.end(), {dir.path("in.wav"), dir.path("out.mzt")});
+    const program_result result = run_program(beepread, args);
+    const std::string where = ::testing::PrintToString(r.options);
+    EXPECT_EQ(result.status, 0) << where << result.err;
+    EXPECT_EQ(result.err, "") << where;
+    EXPECT_TRUE(read_file(dir.path("out.mzt")) == r.image) << where;
+  }
+}
+
+TEST(beepread_round_trip, reads_flac_and_standard_input) {
+  if (std::string(SOX_PATH).empty()) GTEST_SKIP() << "sox is not installed";
+  temp_dir dir;
+  const std::string image = corpus_image();
+  render(dir, image, {"-r", "44100", "-q", "16"});
+  ASSERT_EQ(run_program(SOX_PATH, {dir.path("in.wav"), dir.path("in.flac")}).status, 0);
+  EXPECT_EQ(run_program(beepread, {dir.path("in.flac"), dir.path("flac.mzt")}).status, 0);
+  EXPECT_TRUE(read_file(dir.path("flac.mzt")) == image);
+  EXPECT_EQ(run_program(beepread, {"-", dir.path("stdin.mzt")}, read_file(dir.path("in.wav"))).status, 0);
+  EXPECT_TRUE(read_file(dir.path("stdin.mzt")) == image);
+}
+
+// Each kind of wear alone, then several together; the copies are made with
+// sox and numpy from beepcast's clean render.
+TEST(beepread_robustness, decodes_worn_recordings) {
+  if (!tools_for_degrading()) GTEST_SKIP() << "sox or python3 with numpy is not installed";
+  const std::vector<std::vector<std::string>> wear = {
+      {"speed:1.08"},
+      {"speed:0.92"},
+      {"wow:0.02:0.5", "wow:0.005:8"},
+      {"lowpass:2500"},
+      {"highpass:300"},
+      {"allpass:1000"},
+      {"noise:10"},
+      {"hum:1"},
+      {"gain:-30", "bits:8"},
+      {"lowpass:3000", "clip:0.3"},
+      {"dc:0.5"},
+      {"invert"},
+      {"rate:11025"},
+      {"deadleft"},
+      {"speed:1.05", "wow:0.02:0.5", "wow:0.005:8", "lowpass:2800", "highpass:300", "hum:1", "invert"},
+      {"speed:1.05", "wow:0.02:0.5", "lowpass:2800", "highpass:300", "noise:12", "invert", "gain:-20", "bits:8"},
+      {"speed:0.95", "allpass:1000", "dc:0.3", "rate:11025", "deadleft"},
+  };
+  temp_dir dir;
+  const std::string image = hello_image();
+  render(dir, image, {});
+  for (const auto& steps : wear) {
+    degrade(dir, steps);
+    const program_result result = run_program(beepread, {dir.path("worn.wav"), dir.path("out.mzt")});
+    const std::string where = ::testing::PrintToString(steps);
+    EXPECT_EQ(result.status, 0) << where << result.err;
+    EXPECT_TRUE(read_file(dir.path("out.mzt")) == image) << where;
+    std::remove(dir.path("out.mzt").c_str());
+  }
+}
+
+TEST(beepread_files, several_files_come_back_in_order_in_a_directory) {
+  if (!tools_for_degrading()) GTEST_SKIP() << "sox or python3 with numpy is not installed";
+  temp_dir dir;
+  const std::string images[] = {hello_image(), corpus_image(), converted(std::string(EXAMPLES_DIR) + "/guess.bas", "gu/ess?")};
+  for (int i = 0; i < 3; ++i) render(dir, images[i], {"-r", "22050"}, "part" + std::to_string(i) + ".wav");
+  // Silence with noise between the renders.
+  ASSERT_EQ(run_program(SOX_PATH, {"-n", "-r", "22050", "-b", "8", "-c", "1", dir.path("gap.wav"), "synth", "2",
+                                   "whitenoise", "vol", "0.05"})
+                .status,
+            0);
+  ASSERT_EQ(run_program(SOX_PATH, {dir.path("part0.wav"), dir.path("gap.wav"), dir.path("part1.wav"),
+                                   dir.path("gap.wav"), dir.path("part2.wav"), dir.path("in.wav")})
+                .status,
+            0);
+  const std::string out = dir.path("images");
+  ASSERT_EQ(run_program("/bin/mkdir", {out}).status, 0);
+  const program_result result = run_program(beepread, {dir.path("in.wav"), out});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(read_file(out + "/01-HELLO.mzt") == images[0]);
+  EXPECT_TRUE(read_file(out + "/02-ABERTO.mzt") == images[1]);
+  EXPECT_TRUE(read_file(out + "/03-GU_ESS_.mzt") == images[2]);
+  EXPECT_EQ(snapshot(out).size(), 3u);
+
+  // To a file: the first one, and a note of the rest.
+  const program_result first = run_program(beepread, {dir.path("in.wav"), dir.path("first.mzt")});
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.err, "beepread: note: 2 more files in the recording; name a directory as the output to get every file\n");
+  EXPECT_TRUE(read_file(dir.path("first.mzt")) == images[0]);
+}
+
+TEST(beepread_report, verbose_report_names_each_file) {
+  temp_dir dir;
+  render(dir, hello_image(), {"-s", "2", "-w", "125", "-r", "48000"});
+  const program_result result = run_program(beepread, {"-v", dir.path("in.wav"), dir.path("out.mzt")});
+  EXPECT_EQ(result.status, 0);
+  const std::string name = dir.path("in.wav");
+  EXPECT_EQ(result.err.substr(0, name.size()), name);
+  EXPECT_NE(result.err.find("file 1 at 0.000 s: short pulse 125."), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(" us (speed "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(", 2 stop pulses, name \"HELLO\", "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(" good, 0x"), std::string::npos) << result.err;
+}
+
+// A tape image whose size field does not match its data block.
+TEST(beepread_report, warns_when_the_size_field_differs) {
+  temp_dir dir;
+  std::string image = hello_image();
+  image[18] = static_cast<char>(image[18] + 1);
+  render(dir, image, {});
+  const program_result result = run_program(beepread, {dir.path("in.wav"), dir.path("out.mzt")});
+  EXPECT_EQ(result.status, 0);
+  const std::size_t size = image.size() - 128;
+  const std::string text = "file 1 (\"HELLO\"): the data block holds " + std::to_string(size) +
+                           " bytes, the size field says " + std::to_string(size + 1) + "\n";
+  EXPECT_EQ(result.err, "beepread: warning: " + text);
+  EXPECT_TRUE(read_file(dir.path("out.mzt")) == image);
+
+  const program_result quiet = run_program(beepread, {"--no-warnings", dir.path("in.wav"), dir.path("quiet.mzt")});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  const program_result strict = run_program(beepread, {"--strict", dir.path("in.wav"), dir.path("strict.mzt")});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.err, "beepread: error: " + text);
+  EXPECT_FALSE(file_exists(dir.path("strict.mzt")));
+}
+
+// Failures: the message, exit status 1, and the directory as it was.
+TEST(beepread_failures, end_with_a_message_and_write_nothing) {
+  temp_dir dir;
+  const std::string image = hello_image();
+  render(dir, image, {});
+  const std::string wav = read_file(dir.path("in.wav"));
+  // No signal: a WAV of silence.
+  render(dir, "", {"-d"}, "short.wav");
+  std::string silence = read_file(dir.path("short.wav"));
+  std::fill(silence.begin() + 44, silence.end(), '\x80');
+  write_file(dir.path("silence.wav"), silence);
+  // Truncated inside the data block.
+  write_file(dir.path("truncated.wav"), wav.substr(0, wav.size() - 3000));
+  // One byte of the data block damaged: a pulse stretched.
+  std::string damaged = wav;
+  const std::size_t middle = wav.size() - 2400;
+  std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(middle), damaged.begin() + static_cast<std::ptrdiff_t>(middle + 30), '\xFF');
+  write_file(dir.path("damaged.wav"), damaged);
+  write_file(dir.path("text.wav"), "not a recording\n");
+  write_file(dir.path("keep.mzt"), "old");
+
+  struct row {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const row rows[] = {
+      {{dir.path("silence.wav"), dir.path("keep.mzt")}, "no tape signal found in " + dir.path("silence.wav") + "\n"},
+      {{dir.path("truncated.wav"), dir.path("keep.mzt")},
+       "file 1 (\"HELLO\"): the recording ends inside the data block, at "},
+      {{dir.path("damaged.wav"), dir.path("keep.mzt")}, "file 1 (\"HELLO\"): damaged data block, first doubtful byte at "},
+      {{dir.path("text.wav"), dir.path("keep.mzt")},
+       "cannot read " + dir.path("text.wav") + ": Format not recognised.\n"},
+      {{dir.path("missing.wav"), dir.path("keep.mzt")}, "cannot read " + dir.path("missing.wav") + ": "},
+      {{"--channel", "right", dir.path("in.wav"), dir.path("keep.mzt")}, dir.path("in.wav") + " has no right channel\n"},
+      {{"--channel", "middle", dir.path("in.wav"), dir.path("keep.mzt")}, "--channel takes left or right, not 'middle'\n"},
+      {{"-x", dir.path("in.wav"), dir.path("keep.mzt")}, "unknown option -x\nusage: beepread [options] recording output\n"},
+      {{dir.path("in.wav")}, "usage: beepread [options] recording output\n"},
+      {{dir.path("in.wav"), dir.path("in.wav")}, "cannot open " + dir.path("in.wav") + "\n"},
+  };
+  for (const row& r : rows) {
+    const auto before = snapshot(dir.dir());
+    const program_result result = run_program(beepread, r.args);
+    const std::string where = ::testing::PrintToString(r.args);
+    EXPECT_EQ(result.status, 1) << where;
+    EXPECT_EQ(result.out, "") << where;
+    EXPECT_EQ(result.err.substr(0, r.message.size()), r.message) << where;
+    EXPECT_TRUE(snapshot(dir.dir()) == before) << where;
+  }
+}
+
+TEST(beepread_failures, force_writes_the_damaged_image_and_still_fails) {
+  temp_dir dir;
+  render(dir, hello_image(), {});
+  std::string damaged = read_file(dir.path("in.wav"));
+  std::fill(damaged.end() - 2430, damaged.end() - 2400, '\xFF');
+  write_file(dir.path("damaged.wav"), damaged);
+  const program_result result = run_program(beepread, {"--force", dir.path("damaged.wav"), dir.path("out.mzt")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("damaged data block"), std::string::npos);
+  EXPECT_TRUE(file_exists(dir.path("out.mzt")));
+}
+
+TEST(beepread_command_line, help_and_version) {
+  const program_result help = run_program(beepread, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.substr(0, 44), "usage: beepread [options] recording output\n ");
+  const program_result version = run_program(beepread, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("beepread ") + TAPETOOLS_VERSION + "\n");
+}
+
+}  // namespace
