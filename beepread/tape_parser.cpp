@@ -178,7 +178,7 @@ void tape_parser::start_block() {
   state_ = state::bytes;
   kind_ = !data_only_ && mark_longs_ >= information_mark ? kind::information : kind::data;
   bytes_.clear();
-  notes_.clear();
+  notes_ = {};
   have_start_ = false;
   stop_pulses_ = -1;
   block_period_ = short_;
@@ -236,7 +236,17 @@ void tape_parser::finish_byte() {
   const bool framed = stop_pulses_ < 0 || stops_ == static_cast<unsigned>(stop_pulses_);
   if (stop_pulses_ < 0) stop_pulses_ = static_cast<int>(stops_);
   bytes_.push_back(static_cast<std::uint8_t>(value_));
-  notes_.push_back({byte_start_, byte_margin_, framed});
+  const std::size_t i = bytes_.size() - 1;
+  block_notes& n = notes_;
+  if (i == 0) n.first_start = byte_start_;
+  if (!framed) {
+    if (n.first_unframed == block_notes::none) n.first_unframed = i, n.first_unframed_start = byte_start_;
+    n.last_unframed = i;
+  }
+  if (byte_margin_ < doubtful_margin && n.first_weak == block_notes::none)
+    n.first_weak = i, n.first_weak_start = byte_start_;
+  if (n.weakest == block_notes::none || byte_margin_ < n.weakest_margin)
+    n.weakest = i, n.weakest_start = byte_start_, n.weakest_margin = byte_margin_;
   have_start_ = false;
 }
 
@@ -270,16 +280,14 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
   block b;
   std::size_t n = bytes_.size();
   const bool complete = clean && n >= 2 && (kind_ == kind::data || n == information_bytes);
-  bool framed = std::all_of(notes_.begin(), notes_.end(), [](const byte_note& note) { return note.framed; });
+  bool framed = notes_.first_unframed == block_notes::none;
   if (n >= 2 && kind_ == kind::data && !(complete && framed && count_ones(bytes_, n - 2) == checksum_at(bytes_, n))) {
     // Noise after the closing long pulse can pass for a few bytes: end
     // the block where its checksum and framing hold, if that is just
     // before the bytes that broke.
     for (std::size_t m = n - 1; m >= 2 && n - m <= trim_search; --m) {
-      const bool tail_broken = !clean || std::any_of(notes_.begin() + static_cast<std::ptrdiff_t>(m), notes_.end(),
-                                                     [](const byte_note& note) { return !note.framed; });
-      const bool head_framed = std::all_of(notes_.begin(), notes_.begin() + static_cast<std::ptrdiff_t>(m),
-                                           [](const byte_note& note) { return note.framed; });
+      const bool tail_broken = !clean || (!framed && notes_.last_unframed >= m);
+      const bool head_framed = framed || notes_.first_unframed >= m;
       if (tail_broken && head_framed && count_ones(bytes_, m - 2) == checksum_at(bytes_, m)) {
         n = m;
         clean = framed = true;
@@ -298,7 +306,7 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
   } else {
     b.bytes.assign(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(n));
   }
-  b.first_byte_time = notes_.empty() ? time : notes_.front().start;
+  b.first_byte_time = n == 0 ? time : notes_.first_start;
   b.doubtful_time = doubtful_time(n, clean, time);
 
   if (kind_ == kind::information || data_only_ || !expect_data_ || files_.empty() || files_.back().data) {
@@ -308,19 +316,15 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
   (kind_ == kind::information ? files_.back().information : files_.back().data) = std::move(b);
   expect_data_ = kind_ == kind::information;
   bytes_.clear();
-  notes_.clear();
+  notes_ = {};
 }
 
 double tape_parser::doubtful_time(std::size_t n, bool clean, double time) const {
-  for (std::size_t i = 0; i < n; ++i)
-    if (!notes_[i].framed) return notes_[i].start;
+  if (notes_.first_unframed < n) return notes_.first_unframed_start;
   if (!clean) return have_start_ ? byte_start_ : time;
-  for (std::size_t i = 0; i < n; ++i)
-    if (notes_[i].margin < doubtful_margin) return notes_[i].start;
-  if (n == 0) return time;
-  auto weakest = std::min_element(notes_.begin(), notes_.begin() + static_cast<std::ptrdiff_t>(n),
-                                  [](const byte_note& a, const byte_note& b) { return a.margin < b.margin; });
-  return weakest->start;
+  if (notes_.first_weak < n) return notes_.first_weak_start;
+  if (notes_.weakest < n) return notes_.weakest_start;
+  return time;
 }
 
 }  // namespace beepread

@@ -49,10 +49,13 @@ class tape_parser {
  private:
   enum class state { hunt, lead_in, mark_long, mark_short, bytes };
   enum class kind { information, data };
-  struct byte_note {
-    double start;
-    double margin;
-    bool framed;
+  // What the block's bytes showed so far, kept as it grows, so that memory
+  // holds the bytes alone.
+  struct block_notes {
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+    double first_start = 0;
+    std::size_t first_unframed = none, last_unframed = none, first_weak = none, weakest = none;
+    double first_unframed_start = 0, first_weak_start = 0, weakest_start = 0, weakest_margin = 0;
   };
 
   void take(double period, double end);
@@ -89,7 +92,7 @@ class tape_parser {
   // the block being read
   kind kind_ = kind::data;
   std::vector<std::uint8_t> bytes_;
-  std::vector<byte_note> notes_;
+  block_notes notes_;
   bool have_start_ = false;  // the start pulse of the byte in hand was read
   unsigned bits_ = 0, stops_ = 0, value_ = 0;
   int stop_pulses_ = -1;  // measured on the first byte of the block
