@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Speed and memory of listpack and beepcast against the physical limits of
-this machine, measured in one run and printed as one table.
+"""Speed and memory of listpack, tapelist and beepcast against the physical
+limits of this machine, measured in one run and printed as one table.
 
     python3 bench/run.py [--build-dir DIR] [--repeat N]
 
@@ -8,7 +8,8 @@ Builds optimised binaries, generates a maximal listing (an image of about
 64 KiB) and one ten times smaller, converts them, renders the images, and
 compares each tool with a plain program doing the same amount of I/O:
 listpack with iconv decoding the same listing, beepcast with a plain copy
-writing the same number of bytes.
+writing the same number of bytes. tapelist lists the images and is compared
+with listpack converting the same program.
 """
 import argparse
 import os
@@ -42,9 +43,10 @@ def build(build_dir):
                     "-DTAPETOOLS_BENCH=ON"],
                    check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir, "--target",
-                    "listpack", "beepcast", "bench_measure"],
+                    "listpack", "tapelist", "beepcast", "bench_measure"],
                    check=True, stdout=subprocess.DEVNULL)
     return {"listpack": os.path.join(build_dir, "listpack", "listpack"),
+            "tapelist": os.path.join(build_dir, "tapelist", "tapelist"),
             "beepcast": os.path.join(build_dir, "beepcast", "beepcast"),
             "measure": os.path.join(build_dir, "bench", "bench_measure")}
 
@@ -107,6 +109,11 @@ def main():
             else:
                 rows.append(("listpack", "tenth listing (%d lines)" % n,
                              "%.2f ms" % (t * 1e3), "", "%d KiB" % rss))
+            listed = os.path.join(work, label + ".listed.bas")
+            list_t, list_rss = best(tools["measure"], [tools["tapelist"], "-w", mzt, listed],
+                                    args.repeat)
+            rows.append(("tapelist", "%s image listed" % label, "%.2f ms" % (list_t * 1e3),
+                         "%.2fx listpack" % (list_t / t), "%d KiB" % list_rss))
 
         wav = os.path.join(work, "out.wav")
         copy = os.path.join(work, "copy.wav")

@@ -111,5 +111,30 @@ TEST(match_keyword, never_gives_an_unused_code) {
   EXPECT_EQ(seen.size(), 81u);  // every keyword of up to three characters
 }
 
+// The way back: each token's text matches as that token, whole, and the
+// unused codes have none.
+TEST(keyword_text, reads_back_as_the_same_token) {
+  std::size_t keywords = 0;
+  for (unsigned first = 0x80; first <= 0xFF; ++first) {
+    const bool prefixed = first >= 0xFE;
+    for (unsigned second = prefixed ? 0x80 : 0; second <= (prefixed ? 0xFFu : 0u); ++second) {
+      const std::string_view word = keyword_text(static_cast<std::uint8_t>(first),
+                                                  static_cast<std::uint8_t>(second));
+      if (word.empty()) continue;
+      ++keywords;
+      const line_text text(word.begin(), word.end());
+      std::uint8_t token[2] = {untouched, untouched};
+      EXPECT_EQ(match_keyword(text.c_str(), token), word.size()) << word;
+      EXPECT_EQ(token[0], first) << word;
+      EXPECT_EQ(token[1], second) << word;
+    }
+  }
+  EXPECT_EQ(keywords, 214u);
+  EXPECT_EQ(keyword_text(0xA6, 0), "");
+  EXPECT_EQ(keyword_text(0xFE, 0x80), "");
+  EXPECT_EQ(keyword_text(0xFF, 0xCE), "");
+  EXPECT_EQ(keyword_text(0x8F, 0), "PRINT");
+}
+
 }  // namespace
 }  // namespace listpack

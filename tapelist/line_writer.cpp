@@ -142,7 +142,7 @@ std::u16string line_writer::compose(const line_record& record, bool check_each_p
   scan_state state;
   bool after_escape = false;
   for (std::size_t at = 0; at < tokens.size();) {
-    const piece p = next_piece(tokens, at, state, writable_);
+    const piece p = next_piece(tokens, at, state, writable_, numbers_);
     const std::size_t end = at + p.size;
     bool natural = !p.text.empty();
     // Past the longest line nothing converts back: no checks are worth it.

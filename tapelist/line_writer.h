@@ -36,6 +36,7 @@ class line_writer {
   listpack::tape_image& scratch();
 
   const writable_characters& writable_;
+  number_texts numbers_;
   std::unique_ptr<listpack::tape_image> scratch_;
 };
 

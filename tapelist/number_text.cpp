@@ -5,9 +5,11 @@
 // candidate is checked with the encoder itself.
 #include "number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "error.h"
 #include "number.h"
@@ -116,21 +118,22 @@ std::string with_exponent(const decimal& d) {
   return text + "E" + std::to_string(d.exponent);
 }
 
-// The shortest spelling of `d` that encodes to `token`, or empty.
+// The shortest spelling of `d` that encodes to `token`, or empty: with or
+// without an exponent, and with the type suffix only when the digits alone
+// give another type.
 std::u16string best_spelling(const decimal& d, const std::uint8_t* token, const char* suffix) {
-  std::u16string best;
-  for (const std::string& form : {positional(d), with_exponent(d)}) {
-    for (const std::string& text : {form, form + suffix}) {
-      if (!best.empty() && text.size() >= best.size()) continue;
-      std::u16string wide = widen(text);
-      if (encodes_to(wide, token)) best = std::move(wide);
-    }
+  const std::string plain = positional(d);
+  const std::string exponent = with_exponent(d);
+  std::vector<std::string> spellings = {plain, exponent, plain + suffix, exponent + suffix};
+  std::stable_sort(spellings.begin(), spellings.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+  for (const std::string& text : spellings) {
+    std::u16string wide = widen(text);
+    if (encodes_to(wide, token)) return wide;
   }
-  return best;
+  return {};
 }
 
-// The magnitude of a floating token as an exact double, with the width of
-// the range of values whose bits it keeps (the truncated mantissa bits).
 std::u16string floating_text(const std::uint8_t* token) {
   const bool is_double = token[0] == double_type;
   const std::size_t payload = listpack::number_payload_size(token[0]);
@@ -146,17 +149,18 @@ std::u16string floating_text(const std::uint8_t* token) {
   const int fraction_bits = is_double ? double_fraction_bits : single_fraction_bits;
   const int scale = token[1] - exponent_bias - fraction_bits;
   if (is_double) {
+    // The double keeps every bit: the shortest text of that double it is.
     if (mantissa & ((1u << double_spare_bits) - 1)) return {};
     return best_spelling(shortest(std::ldexp(static_cast<double>(mantissa), scale)), token, suffix);
   }
-  // Every double from `low` up to the next single value keeps these bits.
-  const double low = std::ldexp(static_cast<double>(mantissa), scale);
+  // Every double from the token's value up to the next single value keeps
+  // its bits: the fewest digits that land there, rounded from the middle.
   const double middle = std::ldexp(static_cast<double>(2 * mantissa + 1), scale - 1);
   for (int significant = 1; significant < max_significant_digits; ++significant) {
-    std::u16string text = best_spelling(rounded(middle, significant), token, suffix);
-    if (!text.empty()) return text;
+    const decimal d = rounded(middle, significant);
+    if (encodes_to(widen(with_exponent(d) + suffix), token)) return best_spelling(d, token, suffix);
   }
-  return best_spelling(shortest(low), token, suffix);
+  return best_spelling(shortest(std::ldexp(static_cast<double>(mantissa), scale)), token, suffix);
 }
 
 }  // namespace
@@ -177,6 +181,13 @@ std::u16string number_text(const std::uint8_t* token) {
   }
   if (type == single_type || type == double_type) return floating_text(token);
   return {};
+}
+
+const std::u16string& number_texts::text(const std::uint8_t* token, std::size_t size) {
+  std::string key(reinterpret_cast<const char*>(token), size);
+  auto found = known_.find(key);
+  if (found == known_.end()) found = known_.emplace(std::move(key), number_text(token)).first;
+  return found->second;
 }
 
 }  // namespace tapelist

@@ -92,13 +92,13 @@ bool is_number_type(std::uint8_t byte) {
          listpack::number_payload_size(byte) > 0;
 }
 
-piece number_piece(std::string_view tokens, std::size_t at) {
+piece number_piece(std::string_view tokens, std::size_t at, number_texts& numbers) {
   const std::uint8_t type = byte_at(tokens, at);
   const std::size_t size = 1 + listpack::number_payload_size(type);
   if (at + size > tokens.size()) return {1, {}};  // cut short by the record's end
   std::uint8_t token[listpack::number_token_size] = {};
   for (std::size_t i = 0; i < size; ++i) token[i] = byte_at(tokens, at + i);
-  return {size, number_text(token)};
+  return {size, numbers.text(token, size)};
 }
 
 std::u16string keyword_piece_text(std::uint8_t first, std::uint8_t second) {
@@ -120,7 +120,8 @@ piece keyword_piece(std::string_view tokens, std::size_t at) {
   return p;
 }
 
-piece statement_piece(std::string_view tokens, std::size_t at, const writable_characters& writable) {
+piece statement_piece(std::string_view tokens, std::size_t at, const writable_characters& writable,
+                      number_texts& numbers) {
   const std::uint8_t byte = byte_at(tokens, at);
   if (byte == colon && at + 1 < tokens.size()) {
     // The colon the tokenizer stores before ELSE and the apostrophe comment.
@@ -128,7 +129,7 @@ piece statement_piece(std::string_view tokens, std::size_t at, const writable_ch
     if (next == else_token) return {2, keyword_piece_text(else_token, 0)};
     if (next == apostrophe) return {2, u"'", piece_effect::starts_rem};
   }
-  if (is_number_type(byte)) return number_piece(tokens, at);
+  if (is_number_type(byte)) return number_piece(tokens, at, numbers);
   if (byte >= first_keyword) return keyword_piece(tokens, at);
   // A lone apostrophe reads back with a colon, a question mark as PRINT.
   if (byte == apostrophe || byte == question_mark || byte < plain_first || byte > plain_last)
@@ -159,9 +160,9 @@ void scan_state::apply(piece_effect effect) {
 }
 
 piece next_piece(std::string_view tokens, std::size_t at, const scan_state& state,
-                 const writable_characters& writable) {
+                 const writable_characters& writable, number_texts& numbers) {
   return state.literal() ? literal_piece(tokens, at, writable)
-                         : statement_piece(tokens, at, writable);
+                         : statement_piece(tokens, at, writable, numbers);
 }
 
 }  // namespace tapelist

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "number_text.h"
+
 namespace tapelist {
 
 // The characters that the listing's encoding can carry and read back.
@@ -46,6 +48,6 @@ struct piece {
 
 // The piece that begins at `at` in `tokens`, read in the state `state`.
 piece next_piece(std::string_view tokens, std::size_t at, const scan_state& state,
-                 const writable_characters& writable);
+                 const writable_characters& writable, number_texts& numbers);
 
 }  // namespace tapelist
