@@ -15,6 +15,9 @@ namespace {
 constexpr double retune_change = 0.1;     // of the period the detector is tuned to
 constexpr double silence_in_periods = 8;  // short pulses without an edge: the signal stopped
 constexpr double noise_smoothing_hz = 4000;
+// Short pulses before a file's lead-in, as one reading found it, where
+// another reading may have begun the same lead-in.
+constexpr double lead_in_reach = 64;
 
 struct quality {
   std::size_t good = 0;
@@ -106,13 +109,12 @@ void decoder::feed(const float* samples, std::size_t frames) {
 
 std::vector<decoded_file> decoder::finish() {
   std::vector<decoded_file> candidates;
-  bool every_lead_in_used = true;
+  bool lead_ins_kept = true;
   for (const auto& r : readings_) {
     const double end = static_cast<double>(r->edges.frame());
     r->rising.finish(end);
     r->falling.finish(end);
-    for (const tape_parser* p : {&r->rising, &r->falling})
-      every_lead_in_used = every_lead_in_used && p->lead_ins() <= p->files().size();
+    lead_ins_kept = lead_ins_kept && r->rising.lead_ins_kept() && r->falling.lead_ins_kept();
     for (const found_file& f : r->rising.files()) candidates.push_back({f, r->channel, false});
     for (const found_file& f : r->falling.files()) candidates.push_back({f, r->channel, true});
   }
@@ -127,9 +129,17 @@ std::vector<decoded_file> decoder::finish() {
                                    [&](const decoded_file& d) { return overlap(c.file, d.file); });
     if (!taken) chosen.push_back(std::move(c));
   }
-  settled_ = every_lead_in_used && !chosen.empty() && std::all_of(chosen.begin(), chosen.end(), [&](const decoded_file& d) {
+  settled_ = lead_ins_kept && !chosen.empty() && std::all_of(chosen.begin(), chosen.end(), [&](const decoded_file& d) {
     return whole_and_good(d.file, data_only_);
   });
+  // A run that looked like a lead-in outside every file: a file the other
+  // readings may find.
+  for (const auto& r : readings_)
+    for (const tape_parser* p : {&r->rising, &r->falling})
+      for (double t : p->lead_ins())
+        settled_ = settled_ && std::any_of(chosen.begin(), chosen.end(), [&](const decoded_file& d) {
+                     return d.file.start_time - lead_in_reach * d.file.short_period <= t && t <= d.file.end_time;
+                   });
   std::sort(chosen.begin(), chosen.end(),
             [](const decoded_file& a, const decoded_file& b) { return a.file.start_time < b.file.start_time; });
   return chosen;
