@@ -18,9 +18,12 @@ constexpr char program_name[] = "beepcast";
 
 int main(int argc, char** argv) {
   using namespace beepcast;
+  platform::use_binary_standard_streams();
   command_line line;
   try {
-    line = scan_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> arguments = platform::arguments(argc, argv);
+    const auto after_name = arguments.begin() + (arguments.empty() ? 0 : 1);
+    line = scan_command_line(std::vector<std::string>(after_name, arguments.end()));
   } catch (const error& e) {
     std::fputs(e.what(), stdout);
     return 1;

@@ -8,8 +8,6 @@
 // hold. The output is never the file being read.
 #include "render.h"
 
-#include <sys/stat.h>
-
 #include <new>
 
 #include "error.h"
@@ -30,17 +28,17 @@ constexpr const char* standard_stream_name = "-";
 constexpr std::size_t read_chunk_size = 65536;
 constexpr std::size_t size_field_offset = 18;  // of the information block, little-endian
 
-// A directory opens for reading but yields no bytes: it is refused here,
-// before an output file is created or emptied.
+// A directory is refused here, before an output file is created or emptied.
 std::FILE* open_input(const std::string& name) {
-  std::FILE* stream = name == standard_stream_name ? stdin : std::fopen(name.c_str(), "rb");
-  if (!stream) throw error("cannot open " + name + "\n");
-  struct stat status;
-  if (::fstat(::fileno(stream), &status) == 0 && S_ISDIR(status.st_mode)) {
-    if (stream != stdin) std::fclose(stream);
-    throw error("cannot read " + name + "\n");
+  std::FILE* stream = nullptr;
+  switch (platform::open_input(name, stream)) {
+    case platform::open_result::opened:
+      break;
+    case platform::open_result::cannot_open:
+      throw error("cannot open " + name + "\n");
+    case platform::open_result::cannot_read:
+      throw error("cannot read " + name + "\n");
   }
-  if (stream == stdin) platform::set_binary_mode(stdin);
   return stream;
 }
 
@@ -116,13 +114,13 @@ tape_render::tape_render(const std::string& input, const settings& s,
     if (head.size() < information_block_size) throw error("too short information block\n");
     check_size_field(head, *size_, name_, warnings);
   } catch (...) {
-    if (stream_ != stdin) std::fclose(stream_);
+    platform::close_input(stream_);
     throw;
   }
 }
 
 tape_render::~tape_render() {
-  if (stream_ != stdin) std::fclose(stream_);
+  platform::close_input(stream_);
 }
 
 void tape_render::write(const std::string& output) {
@@ -138,6 +136,7 @@ void tape_render::render_to_standard_output() {
   memory_source counted(bytes_.data(), bytes_.size());
   std::uint32_t data_size = count_data_size(counted, signal_);
 
+  platform::set_binary_mode(stdout);
   file_sink out(stdout, standard_stream_name, false);
   put_wav_header(data_size, signal_, out);
   memory_source rendered(bytes_.data(), bytes_.size());

@@ -74,6 +74,12 @@ void audio_input::take(SNDFILE* file, const SF_INFO& info) {
   // A stream of unknown length reports the largest count it could hold.
   const bool known = info.frames > 0 && info.frames < std::numeric_limits<sf_count_t>::max() / 2;
   frames_ = known ? static_cast<std::int64_t>(info.frames) : -1;
+  seekable_ = info.seekable != 0;
+}
+
+void audio_input::rewind() {
+  if (sf_seek(handle(file_), 0, SEEK_SET) != 0)
+    throw error("cannot read " + name_ + ": " + sf_strerror(handle(file_)) + "\n");
 }
 
 audio_input::~audio_input() {

@@ -27,6 +27,10 @@ class audio_input {
   unsigned channels() const { return channels_; }
   // The length in frames; negative when a stream does not tell.
   std::int64_t frames() const { return frames_; }
+  // Whether it can be read again from the start (not a pipe).
+  bool seekable() const { return seekable_; }
+  // Goes back to the first frame; throws error when that fails.
+  void rewind();
 
   // Reads up to `frames` interleaved frames; 0 at the end. Throws error on a
   // read failure.
@@ -41,6 +45,7 @@ class audio_input {
   double rate_ = 0;
   unsigned channels_ = 0;
   std::int64_t frames_ = -1;
+  bool seekable_ = false;
 };
 
 }  // namespace beepread

@@ -15,6 +15,9 @@ namespace {
 constexpr double retune_change = 0.1;     // of the period the detector is tuned to
 constexpr double silence_in_periods = 8;  // short pulses without an edge: the signal stopped
 constexpr double noise_smoothing_hz = 4000;
+// Short pulses before a file's lead-in, as one reading found it, where
+// another reading may have begun the same lead-in.
+constexpr double lead_in_reach = 64;
 
 struct quality {
   std::size_t good = 0;
@@ -32,6 +35,10 @@ quality quality_of(const found_file& f) {
     if ((*b)->good()) ++q.good;
   }
   return q;
+}
+
+bool whole_and_good(const found_file& f, bool data_only) {
+  return f.data && f.data->good() && (data_only ? !f.information : f.information && f.information->good());
 }
 
 bool overlap(const found_file& a, const found_file& b) {
@@ -79,11 +86,14 @@ struct decoder::reading {
   }
 };
 
-decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data_only) : channels_(channels) {
+decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data_only, readings which)
+    : channels_(channels), data_only_(data_only) {
   for (unsigned c = 0; c < channels; ++c) {
     if (channel >= 0 && c != static_cast<unsigned>(channel)) continue;
-    for (double smoothing : {0.0, noise_smoothing_hz})
+    for (double smoothing : {0.0, noise_smoothing_hz}) {
+      if (which == readings::first && smoothing != 0) continue;
       readings_.push_back(std::make_unique<reading>(c, sampling_rate, smoothing, data_only));
+    }
   }
 }
 
@@ -99,10 +109,12 @@ void decoder::feed(const float* samples, std::size_t frames) {
 
 std::vector<decoded_file> decoder::finish() {
   std::vector<decoded_file> candidates;
+  bool lead_ins_kept = true;
   for (const auto& r : readings_) {
     const double end = static_cast<double>(r->edges.frame());
     r->rising.finish(end);
     r->falling.finish(end);
+    lead_ins_kept = lead_ins_kept && r->rising.lead_ins_kept() && r->falling.lead_ins_kept();
     for (const found_file& f : r->rising.files()) candidates.push_back({f, r->channel, false});
     for (const found_file& f : r->falling.files()) candidates.push_back({f, r->channel, true});
   }
@@ -117,6 +129,17 @@ std::vector<decoded_file> decoder::finish() {
                                    [&](const decoded_file& d) { return overlap(c.file, d.file); });
     if (!taken) chosen.push_back(std::move(c));
   }
+  settled_ = lead_ins_kept && !chosen.empty() && std::all_of(chosen.begin(), chosen.end(), [&](const decoded_file& d) {
+    return whole_and_good(d.file, data_only_);
+  });
+  // A run that looked like a lead-in outside every file: a file the other
+  // readings may find.
+  for (const auto& r : readings_)
+    for (const tape_parser* p : {&r->rising, &r->falling})
+      for (double t : p->lead_ins())
+        settled_ = settled_ && std::any_of(chosen.begin(), chosen.end(), [&](const decoded_file& d) {
+                     return d.file.start_time - lead_in_reach * d.file.short_period <= t && t <= d.file.end_time;
+                   });
   std::sort(chosen.begin(), chosen.end(),
             [](const decoded_file& a, const decoded_file& b) { return a.file.start_time < b.file.start_time; });
   return chosen;

@@ -1,7 +1,8 @@
 // Decodes a recording as it streams past. Every channel is read twice, as
 // it is and through a low-pass against noise, each reading in both
 // polarities; at the end, for each stretch of the recording, the reading
-// that found the most good blocks there gives the file.
+// that found the most good blocks there gives the file. A clean recording
+// needs only the first reading: `settled` tells when that was enough.
 #pragma once
 
 #include <cstddef>
@@ -18,20 +19,29 @@ struct decoded_file {
   bool inverted = false;
 };
 
+enum class readings { first, every };
+
 class decoder {
  public:
   // `channel` picks one channel; -1 reads every channel.
-  decoder(double sampling_rate, unsigned channels, int channel, bool data_only);
+  decoder(double sampling_rate, unsigned channels, int channel, bool data_only, readings which = readings::every);
   ~decoder();
 
   // Interleaved frames, as many as `frames`.
   void feed(const float* samples, std::size_t frames);
   std::vector<decoded_file> finish();
 
+  // After finish: files were found, every one whole and good, and every
+  // stretch that looked like a lead-in ended in one of them, so the other
+  // readings could add nothing.
+  bool settled() const { return settled_; }
+
  private:
   struct reading;
   std::vector<std::unique_ptr<reading>> readings_;
   unsigned channels_;
+  bool data_only_;
+  bool settled_ = false;
 };
 
 }  // namespace beepread

@@ -27,9 +27,10 @@ void show_progress(std::int64_t done, std::int64_t total) {
                std::string(progress_width - filled, ' ').c_str(), static_cast<int>(done * 100 / total));
 }
 
-std::vector<decoded_file> read_recording(audio_input& audio, const options& o) {
-  if (o.channel >= static_cast<int>(audio.channels())) throw error(o.recording + " has no right channel\n");
-  decoder reader(audio.sampling_rate(), audio.channels(), o.channel, o.data_only);
+// One pass through the recording with the readings given; `settled` tells
+// whether the other readings could have found more.
+std::vector<decoded_file> read_recording(audio_input& audio, const options& o, readings which, bool& settled) {
+  decoder reader(audio.sampling_rate(), audio.channels(), o.channel, o.data_only, which);
   std::vector<float> buffer(chunk_frames * audio.channels());
   const std::int64_t total = audio.frames();
   // A bar only where someone watches, and only when the wait is long.
@@ -46,7 +47,22 @@ std::vector<decoded_file> read_recording(audio_input& audio, const options& o) {
     }
   }
   if (progress) std::fprintf(stderr, "\r%*s\r", progress_width + 7, "");
-  return reader.finish();
+  std::vector<decoded_file> found = reader.finish();
+  settled = reader.settled();
+  return found;
+}
+
+// A recording that can be read twice is read first the cheap way, and again
+// with every reading only when that left something undecoded.
+std::vector<decoded_file> read_recording(audio_input& audio, const options& o) {
+  if (o.channel >= static_cast<int>(audio.channels())) throw error(o.recording + " has no right channel\n");
+  bool settled = false;
+  if (audio.seekable()) {
+    std::vector<decoded_file> found = read_recording(audio, o, readings::first, settled);
+    if (settled) return found;
+    audio.rewind();
+  }
+  return read_recording(audio, o, readings::every, settled);
 }
 
 // Whether `name` is the recording itself.

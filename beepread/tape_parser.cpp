@@ -13,6 +13,8 @@ namespace beepread {
 namespace {
 
 constexpr unsigned lock_run = 64;          // steady pulses that make a lead-in
+constexpr unsigned lead_in_hint = 16;      // steady pulses that look like the start of one
+constexpr std::size_t largest_lead_in_count = 1 << 16;  // kept; memory stays bounded
 constexpr double run_tolerance = 0.2;      // of the running period while hunting
 constexpr double smallest_period = 2.0;    // frames: a pulse needs a high and a low frame
 constexpr double largest_period = 4000.0;  // frames: far below any lead-in's
@@ -138,6 +140,7 @@ void tape_parser::hunt(double period, double end) {
     run_period_ = period;
     run_start_ = end - period;
   }
+  if (run_ == lead_in_hint) note_lead_in();
   if (run_ < lock_run) return;
   short_ = run_period_;
   long_ = 2 * run_period_;
@@ -146,6 +149,11 @@ void tape_parser::hunt(double period, double end) {
   outliers_ = 0;
   pending_ = held_ = 0;
   lead_in_start_ = run_start_;
+}
+
+void tape_parser::note_lead_in() {
+  if (lead_ins_.size() == largest_lead_in_count) lead_ins_kept_ = false;
+  if (lead_ins_kept_) lead_ins_.push_back(run_start_);
 }
 
 void tape_parser::mark(bool is_long) {

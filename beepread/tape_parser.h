@@ -5,6 +5,7 @@
 // well as the block checksum. Blocks pair up into the files found.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -45,6 +46,11 @@ class tape_parser {
   // The short pulse of the lead-in being read, in frames; 0 while hunting.
   double locked_period() const { return state_ == state::hunt ? 0 : short_; }
   const std::vector<found_file>& files() const { return files_; }
+  // Where runs of steady pulses looked like a lead-in while hunting,
+  // whether or not they grew long enough to lock on; false when there were
+  // too many to keep.
+  bool lead_ins_kept() const { return lead_ins_kept_; }
+  const std::vector<double>& lead_ins() const { return lead_ins_; }
 
  private:
   enum class state { hunt, lead_in, mark_long, mark_short, bytes };
@@ -62,6 +68,7 @@ class tape_parser {
   double misfit(double period) const;
   double short_long_threshold() const;
   void hunt(double period, double end);
+  void note_lead_in();
   void mark(bool is_long);
   void byte_pulse(bool is_long, double margin, double start);
   void start_block();
@@ -102,6 +109,8 @@ class tape_parser {
 
   std::vector<found_file> files_;
   bool expect_data_ = false;
+  std::vector<double> lead_ins_;
+  bool lead_ins_kept_ = true;
 };
 
 }  // namespace beepread

@@ -26,10 +26,13 @@ int fail(const std::string& message) {
 
 }  // namespace
 
-int main(int argc, char* argv[]) try {
-  // Only the character type comes from the environment, so that number
-  // conversions always read '.' as the decimal point.
+int main(int raw_argc, char* raw_argv[]) try {
+  // The listing's default encoding is the environment's.
   std::setlocale(LC_CTYPE, "");
+  platform::use_binary_standard_streams();
+  const platform::argument_vector arguments(raw_argc, raw_argv);
+  const int argc = arguments.argc();
+  const char* const* argv = arguments.argv();
   options settings;
   try {
     settings = parse_options(argc, argv);

@@ -3,15 +3,13 @@
 // a small integer, a 16-bit integer or in the single or double floating form.
 #include "number.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "char_class.h"
 #include "error.h"
+#include "float_parse.h"
 #include "tape_image.h"
 
 namespace listpack {
@@ -75,13 +73,6 @@ conversion_error overflow(const character* text, std::size_t taken) {
   return conversion_error{"over flow: ", line_text(text, taken), "\n"};
 }
 
-// The classic locale, so that "." is the decimal point whatever the
-// environment says.
-locale_t classic_locale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  return locale;
-}
-
 // Characters that can hold a decimal conversion: leading white space, then
 // ASCII up to the next white space. A number never reaches past them, so the
 // narrow copy converts exactly as the wide text would.
@@ -105,9 +96,7 @@ std::size_t read_double(const character* text, double& value) {
   }
   for (std::size_t q = 0; q < run; ++q) narrow[q] = static_cast<char>(text[q]);
   narrow[run] = '\0';
-  char* end = narrow;
-  value = strtod_l(narrow, &end, classic_locale());
-  return static_cast<std::size_t>(end - narrow);
+  return parse_double(std::string_view(narrow, run), value);
 }
 
 void write_integer(long value, std::uint8_t* token) {

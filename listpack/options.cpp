@@ -1,14 +1,13 @@
 // Option scan of listpack and the choice of the listing's encoding.
 #include "options.h"
 
-#include <langinfo.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string_view>
 
 #include "character.h"
+#include "encoding.h"
 #include "error.h"
 #include "text_input.h"
 
@@ -55,7 +54,7 @@ std::string open_option_codeset(const encoding_option& option, codeset_probe can
 }
 
 std::string locale_codeset(codeset_probe can_open) {
-  const std::string codeset = nl_langinfo(CODESET);
+  const std::string codeset = platform::system_codeset();
   for (std::string_view ascii : ascii_codesets)
     if (codeset == ascii) return std::string(fallback_codeset);
   return can_open(codeset) ? codeset : std::string(fallback_codeset);

@@ -1,79 +1,30 @@
-// Listing input: lines of bytes, decoded through iconv into UTF-16 units.
+// Listing input: lines of bytes, decoded by the system into UTF-16 units.
 #include "text_input.h"
-#include "error.h"
 
-#include <cerrno>
 #include <utility>
+
+#include "error.h"
+#include "files.h"
 
 namespace listpack {
 
 namespace {
 
-// Listing characters travel through iconv as little-endian UTF-16 bytes;
-// the explicit byte order keeps iconv from adding a byte-order mark.
-constexpr char listing_codeset[] = "UTF-16LE";
-const iconv_t no_converter = reinterpret_cast<iconv_t>(-1);
-constexpr std::size_t iconv_failed = static_cast<std::size_t>(-1);
-
 constexpr char newline_byte = '\n';
 constexpr char carriage_return = '\r';
 constexpr char end_of_file_mark = '\x1A';
 constexpr character byte_order_mark = u'\uFEFF';
-constexpr char unencodable = '?';
 
 // No encoding takes more than three bytes for one UTF-16 unit, so this many
 // bytes of a line always decode to more than max_line_units characters.
 constexpr std::size_t max_line_bytes = 4 * (max_line_units + 1);
 
-bool is_high_surrogate(character c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool is_low_surrogate(character c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-// Runs `cd` over `in` into `out`, growing `out` as needed. Returns false
-// with errno set when iconv stops at a sequence it cannot convert.
-bool convert(iconv_t cd, const char*& in, std::size_t& in_left, std::string& out) {
-  while (true) {
-    std::size_t used = out.size();
-    out.resize(used + 2 * in_left + 16);
-    char* out_at = out.data() + used;
-    std::size_t out_left = out.size() - used;
-    char* in_at = const_cast<char*>(in);
-    std::size_t result = iconv(cd, &in_at, &in_left, &out_at, &out_left);
-    int error = errno;
-    in = in_at;
-    out.resize(out.size() - out_left);
-    if (result != iconv_failed) return true;
-    if (error != E2BIG) {
-      errno = error;
-      return false;
-    }
-  }
-}
-
 }  // namespace
 
-bool can_open_codeset(const std::string& codeset) {
-  iconv_t cd = iconv_open(listing_codeset, codeset.c_str());
-  if (cd == no_converter) return false;
-  iconv_close(cd);
-  cd = iconv_open(codeset.c_str(), listing_codeset);
-  if (cd == no_converter) return false;
-  iconv_close(cd);
-  return true;
-}
+bool can_open_codeset(const std::string& codeset) { return platform::can_convert(codeset); }
 
-text_codec::text_codec(const std::string& codeset)
-    : decoder_(iconv_open(listing_codeset, codeset.c_str())),
-      encoder_(iconv_open(codeset.c_str(), listing_codeset)) {
-  if (decoder_ == no_converter || encoder_ == no_converter) {
-    if (decoder_ != no_converter) iconv_close(decoder_);
-    if (encoder_ != no_converter) iconv_close(encoder_);
-    throw conversion_error{"cannot set locale\n", {}, {}};
-  }
-}
-
-text_codec::~text_codec() {
-  iconv_close(decoder_);
-  iconv_close(encoder_);
+text_codec::text_codec(const std::string& codeset) : converter_(codeset) {
+  if (!platform::can_convert(codeset)) throw conversion_error{"cannot set locale\n", {}, {}};
 }
 
 bool decodes_whole(const std::string& codeset, std::string_view bytes) {
@@ -84,53 +35,23 @@ bool decodes_whole(const std::string& codeset, std::string_view bytes) {
 
 bool text_codec::decode(std::string_view bytes, line_text& text, bool cut,
                         std::size_t* stopped_at) {
-  iconv(decoder_, nullptr, nullptr, nullptr, nullptr);  // initial shift state
-  const char* in = bytes.data();
-  std::size_t in_left = bytes.size();
-  std::string units;
-  if (!convert(decoder_, in, in_left, units) && !(cut && errno == EINVAL)) {
-    if (stopped_at) *stopped_at = static_cast<std::size_t>(in - bytes.data());
-    return false;
-  }
-  text.resize(units.size() / 2);
-  for (std::size_t i = 0; i < text.size(); ++i)
-    text[i] = static_cast<character>(static_cast<unsigned char>(units[2 * i]) |
-                                     static_cast<unsigned char>(units[2 * i + 1]) << 8);
-  return true;
+  return converter_.decode(bytes, text, cut, stopped_at);
 }
 
-std::string text_codec::encode(const line_text& text) {
-  std::string units;
-  units.reserve(2 * text.size());
-  for (character c : text) {
-    units.push_back(static_cast<char>(c & 0xFF));
-    units.push_back(static_cast<char>(c >> 8));
+std::string text_codec::encode(const line_text& text) { return converter_.encode(text); }
+
+input_file::input_file(const std::string& name) : name_(name), file_(nullptr) {
+  switch (platform::open_input(name, file_)) {
+    case platform::open_result::opened:
+      return;
+    case platform::open_result::cannot_open:
+      throw conversion_error{"cannot open " + name + "\n", {}, {}};
+    case platform::open_result::cannot_read:
+      throw conversion_error{"cannot read " + name + "\n", {}, {}};
   }
-  iconv(encoder_, nullptr, nullptr, nullptr, nullptr);
-  std::string out;
-  const char* in = units.data();
-  std::size_t in_left = units.size();
-  while (!convert(encoder_, in, in_left, out)) {
-    // Pass over the character iconv refused: a surrogate pair or one unit.
-    std::size_t at = (units.size() - in_left) / 2;
-    bool pair = at + 1 < text.size() && is_high_surrogate(text[at]) &&
-                is_low_surrogate(text[at + 1]);
-    std::size_t skip = pair ? 4 : 2;
-    out.push_back(unencodable);
-    in += skip;
-    in_left -= skip;
-  }
-  return out;
 }
 
-input_file::input_file(const std::string& name)
-    : name_(name), file_(name == "-" ? stdin : std::fopen(name.c_str(), "rb")) {
-  if (!file_) throw conversion_error{"cannot open " + name + "\n", {}, {}};
-}
-
-input_file::~input_file() {
-  if (file_ != stdin) std::fclose(file_);
-}
+input_file::~input_file() { platform::close_input(file_); }
 
 listing_reader::listing_reader(std::FILE* file, std::string name, text_codec& codec)
     : file_(file), name_(std::move(name)), codec_(codec) {}

@@ -3,14 +3,13 @@
 // (UTF-16 code units). Also the way back, for lines shown in messages.
 #pragma once
 
-#include <iconv.h>
-
 #include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "error.h"
+#include "character.h"
+#include "encoding.h"
 #include "error.h"
 
 namespace listpack {
@@ -23,10 +22,10 @@ constexpr std::size_t max_line_units = 1023;
 // The most of a listing's bytes kept for the hint of a decoding failure.
 constexpr std::size_t max_kept_listing = std::size_t{16} << 20;
 
-// True when iconv can convert between `codeset` and listing characters.
+// True when the system can convert between `codeset` and listing characters.
 bool can_open_codeset(const std::string& codeset);
 
-// True when all of `bytes` decodes in `codeset`, which iconv has, without a
+// True when all of `bytes` decodes in `codeset`, which the system has, without a
 // NUL character.
 bool decodes_whole(const std::string& codeset, std::string_view bytes);
 
@@ -44,11 +43,9 @@ struct decode_error : conversion_error {
 // Converters between one byte encoding and listing characters.
 class text_codec {
  public:
-  // Throws conversion_error {"cannot set locale\n"} when iconv lacks `codeset`.
+  // Throws conversion_error {"cannot set locale\n"} when the system lacks
+  // `codeset`.
   explicit text_codec(const std::string& codeset);
-  ~text_codec();
-  text_codec(const text_codec&) = delete;
-  text_codec& operator=(const text_codec&) = delete;
 
   // Decodes `bytes` into `text`. False when they hold a sequence that is not
   // valid in the encoding. With `cut` the bytes are the head of a longer
@@ -62,15 +59,15 @@ class text_codec {
   std::string encode(const line_text& text);
 
  private:
-  iconv_t decoder_;
-  iconv_t encoder_;
+  platform::text_converter converter_;
 };
 
 // The input operand opened for reading in binary mode: the named file, or
 // standard input for "-". A named file is closed with this value.
 class input_file {
  public:
-  // Throws conversion_error {"cannot open NAME\n"}.
+  // Throws conversion_error {"cannot open NAME\n"}, or {"cannot read NAME\n"}
+  // for a directory.
   explicit input_file(const std::string& name);
   ~input_file();
   input_file(const input_file&) = delete;

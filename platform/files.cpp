@@ -1,5 +1,6 @@
 // POSIX versions of the shared file and terminal calls.
 #include "files.h"
+#include "files_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,7 +20,6 @@ constexpr int max_link_depth = 40;  // as the kernel's own limit on link chains
 constexpr mode_t new_file_mode = 0666;
 constexpr mode_t permission_bits = 07777;
 constexpr int temporary_name_tries = 100;
-constexpr char standard_stream_name[] = "-";
 
 // The path that `name` finally names, its symbolic links followed, so that
 // replacing the file keeps the links.
@@ -60,6 +60,22 @@ int create_temporary(const fs::path& target, std::string& temporary) {
 
 }  // namespace
 
+std::vector<std::string> arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+open_result open_input_file(const std::string& name, std::FILE*& stream) {
+  stream = std::fopen(name.c_str(), "rb");
+  if (!stream) return open_result::cannot_open;
+  struct stat status;
+  if (::fstat(::fileno(stream), &status) == 0 && S_ISDIR(status.st_mode)) {
+    std::fclose(stream);
+    stream = nullptr;
+    return open_result::cannot_read;
+  }
+  return open_result::opened;
+}
+
 std::optional<file_identity> identify(std::FILE* stream) {
   struct stat status;
   if (::fstat(::fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
@@ -84,15 +100,13 @@ bool is_terminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
 void set_binary_mode(std::FILE*) {}  // POSIX streams never translate
 
-output_file::~output_file() { discard(); }
+bool replace_file(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
 
-bool output_file::open(const std::string& name) {
-  discard();
-  if (name == standard_stream_name) {
-    set_binary_mode(stdout);
-    stream_ = stdout;
-    return true;
-  }
+void remove_file(const std::string& name) { ::unlink(name.c_str()); }
+
+bool output_file::open_named(const std::string& name) {
   const fs::path target = resolve_links(name);
   struct stat old;
   const bool exists = ::stat(target.c_str(), &old) == 0;
@@ -115,39 +129,6 @@ bool output_file::open(const std::string& name) {
   }
   target_ = target.string();
   return true;
-}
-
-bool output_file::commit() {
-  std::FILE* stream = stream_;
-  stream_ = nullptr;
-  if (!stream) return false;
-  // No fsync: a failed write is caught by the flush and the close, and
-  // waiting for the disk would cost more than the whole conversion.
-  bool written = std::fflush(stream) == 0 && std::ferror(stream) == 0;
-  if (stream != stdout && std::fclose(stream) != 0) written = false;
-  if (!temporary_.empty()) {
-    if (written && std::rename(temporary_.c_str(), target_.c_str()) != 0) written = false;
-    if (!written) ::unlink(temporary_.c_str());
-    temporary_.clear();
-  }
-  return written;
-}
-
-void output_file::discard() {
-  if (stream_ && stream_ != stdout) std::fclose(stream_);
-  else if (stream_) std::fflush(stream_);
-  stream_ = nullptr;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
-  temporary_.clear();
-}
-
-write_result write_whole_file(const std::string& name, const void* data, std::size_t size) {
-  output_file output;
-  if (!output.open(name)) return write_result::cannot_open;
-  std::FILE* stream = output.stream();
-  // A short write leaves the output uncommitted: the old file stays.
-  if (size != 0 && std::fwrite(data, 1, size, stream) != size) return write_result::cannot_write;
-  return output.commit() ? write_result::written : write_result::cannot_write;
 }
 
 }  // namespace platform

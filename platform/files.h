@@ -6,11 +6,41 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
-// The device and inode of a regular file, to tell whether two names (or an
-// open stream and a name) are the same file.
+// The program's arguments, its name first: as given on POSIX systems, in
+// UTF-8 on Windows (taken from the wide-character command line, so that any
+// file name survives whatever the code page). The file calls below take
+// names in this form.
+std::vector<std::string> arguments(int argc, char** argv);
+
+// arguments() in the form of argc and argv, for option scanners that take
+// those.
+class argument_vector {
+ public:
+  argument_vector(int argc, char** argv);
+  int argc() const { return static_cast<int>(pointers_.size()); }
+  const char* const* argv() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<const char*> pointers_;
+};
+
+// Opens the input operand for reading bytes: the named file, or standard
+// input (in binary mode) for "-". A directory is no input: it opens on some
+// systems, but yields no bytes.
+enum class open_result { opened, cannot_open, cannot_read };
+open_result open_input(const std::string& name, std::FILE*& stream);
+
+// Closes an input from open_input; standard input stays open.
+void close_input(std::FILE* stream);
+
+// The device and inode (on Windows the volume and file index) of a regular
+// file, to tell whether two names (or an open stream and a name) are the
+// same file.
 struct file_identity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
@@ -30,6 +60,10 @@ bool is_terminal(std::FILE* stream);
 
 // Makes a standard stream carry bytes unchanged (no line-end translation).
 void set_binary_mode(std::FILE* stream);
+
+// Sets standard input, output and error in binary mode, so that messages end
+// in a bare LF on every system and no byte of data is ever changed.
+void use_binary_standard_streams();
 
 // An output named on the command line. "-" is standard output; a device,
 // pipe or other special file is written directly; a regular file or a new
@@ -53,6 +87,7 @@ class output_file {
   bool commit();
 
  private:
+  bool open_named(const std::string& name);
   void discard();
 
   std::FILE* stream_ = nullptr;

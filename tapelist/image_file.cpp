@@ -25,14 +25,15 @@ bool names_same_file(std::FILE* input, const std::string& output) {
 }  // namespace
 
 std::string read_image_file(const std::string& name, const std::string& output) {
-  std::FILE* file = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
-  if (!file) throw failure("cannot open ", name);
-  if (file == stdin) platform::set_binary_mode(stdin);
+  std::FILE* file = nullptr;
+  const platform::open_result opened = platform::open_input(name, file);
+  if (opened == platform::open_result::cannot_open) throw failure("cannot open ", name);
+  if (opened == platform::open_result::cannot_read) throw failure("cannot read ", name);
   const bool same = names_same_file(file, output);
   std::string bytes(same ? 0 : image_read_limit, '\0');
   const std::size_t size = std::fread(bytes.data(), 1, bytes.size(), file);
   const bool failed = std::ferror(file);
-  if (file != stdin) std::fclose(file);
+  platform::close_input(file);
   if (same) throw failure("cannot open ", output);
   bytes.resize(size);
   if (failed || size < information_block_size) throw failure("cannot read ", name);

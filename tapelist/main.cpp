@@ -70,8 +70,10 @@ int run(const options& settings) {
 
 int main(int argc, char* argv[]) {
   std::setlocale(LC_CTYPE, "");
+  platform::use_binary_standard_streams();
+  const platform::argument_vector arguments(argc, argv);
   try {
-    const options settings = parse_options(argc, argv);
+    const options settings = parse_options(arguments.argc(), arguments.argv());
     switch (settings.request) {
       case program_request::help:
         std::fputs(usage_text, stdout);

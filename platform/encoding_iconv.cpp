@@ -1,0 +1,117 @@
+// The listing's encodings through iconv, the system codeset from the locale.
+#include "encoding.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// UTF-16 units travel through iconv as little-endian bytes; the explicit
+// byte order keeps iconv from adding a byte-order mark.
+constexpr char unit_codeset[] = "UTF-16LE";
+const iconv_t no_converter = reinterpret_cast<iconv_t>(-1);
+constexpr std::size_t iconv_failed = static_cast<std::size_t>(-1);
+constexpr char unencodable = '?';
+
+bool is_high_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool is_low_surrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Runs `cd` over `in` into `out`, growing `out` as needed. Returns false
+// with errno set when iconv stops at a sequence it cannot convert.
+bool convert(iconv_t cd, const char*& in, std::size_t& in_left, std::string& out) {
+  while (true) {
+    std::size_t used = out.size();
+    out.resize(used + 2 * in_left + 16);
+    char* out_at = out.data() + used;
+    std::size_t out_left = out.size() - used;
+    char* in_at = const_cast<char*>(in);
+    std::size_t result = iconv(cd, &in_at, &in_left, &out_at, &out_left);
+    int error = errno;
+    in = in_at;
+    out.resize(out.size() - out_left);
+    if (result != iconv_failed) return true;
+    if (error != E2BIG) {
+      errno = error;
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+struct text_converter::state {
+  iconv_t decoder;
+  iconv_t encoder;
+};
+
+std::string system_codeset() { return nl_langinfo(CODESET); }
+
+bool can_convert(const std::string& codeset) {
+  for (const auto& [to, from] : {std::pair{unit_codeset, codeset.c_str()},
+                                 std::pair{codeset.c_str(), unit_codeset}}) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == no_converter) return false;
+    iconv_close(cd);
+  }
+  return true;
+}
+
+text_converter::text_converter(const std::string& codeset)
+    : state_(new state{iconv_open(unit_codeset, codeset.c_str()),
+                       iconv_open(codeset.c_str(), unit_codeset)}) {}
+
+text_converter::~text_converter() {
+  if (state_->decoder != no_converter) iconv_close(state_->decoder);
+  if (state_->encoder != no_converter) iconv_close(state_->encoder);
+}
+
+bool text_converter::decode(std::string_view bytes, std::u16string& text, bool cut,
+                            std::size_t* stopped_at) {
+  if (stopped_at) *stopped_at = 0;
+  if (state_->decoder == no_converter) return false;
+  iconv(state_->decoder, nullptr, nullptr, nullptr, nullptr);  // initial shift state
+  const char* in = bytes.data();
+  std::size_t in_left = bytes.size();
+  std::string units;
+  if (!convert(state_->decoder, in, in_left, units) && !(cut && errno == EINVAL)) {
+    if (stopped_at) *stopped_at = static_cast<std::size_t>(in - bytes.data());
+    return false;
+  }
+  text.resize(units.size() / 2);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char16_t>(static_cast<unsigned char>(units[2 * i]) |
+                                    static_cast<unsigned char>(units[2 * i + 1]) << 8);
+  return true;
+}
+
+std::string text_converter::encode(std::u16string_view text) {
+  if (state_->encoder == no_converter) return {};
+  std::string units;
+  units.reserve(2 * text.size());
+  for (char16_t c : text) {
+    units.push_back(static_cast<char>(c & 0xFF));
+    units.push_back(static_cast<char>(c >> 8));
+  }
+  iconv(state_->encoder, nullptr, nullptr, nullptr, nullptr);
+  std::string out;
+  const char* in = units.data();
+  std::size_t in_left = units.size();
+  while (!convert(state_->encoder, in, in_left, out)) {
+    // Pass over the character iconv refused: a surrogate pair or one unit.
+    std::size_t at = (units.size() - in_left) / 2;
+    bool pair = at + 1 < text.size() && is_high_surrogate(text[at]) &&
+                is_low_surrogate(text[at + 1]);
+    std::size_t skip = pair ? 4 : 2;
+    out.push_back(unencodable);
+    in += skip;
+    in_left -= skip;
+  }
+  return out;
+}
+
+}  // namespace platform

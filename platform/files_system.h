@@ -1,0 +1,19 @@
+// The calls each system's file module provides for the shared one.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "files.h"
+
+namespace platform {
+
+// open_input for a file name.
+open_result open_input_file(const std::string& name, std::FILE*& stream);
+
+// Renames `from` over `to`, replacing it. False when that failed.
+bool replace_file(const std::string& from, const std::string& to);
+
+void remove_file(const std::string& name);
+
+}  // namespace platform
