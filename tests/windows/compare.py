@@ -9,6 +9,7 @@ Wine is taken from $WINE (default: wine64 from PATH or Debian's place). The
 Wine prefix lives in WINDOWS_BUILD, so a first run takes half a minute more.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -57,6 +58,9 @@ class Runner:
         self.server = str(server) if server.exists() else "wineserver"
         # Nothing Wine leaves running may hold a pipe of a case open.
         quiet = dict(env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The server starts only in an existing prefix folder; the first
+        # program fills it.
+        (windows / "wine-prefix").mkdir(parents=True, exist_ok=True)
         subprocess.run([self.server, "-p"], check=True, **quiet)
         subprocess.run(self.program("windows", "listpack") + ["--version"], check=True,
                        timeout=300, **quiet)
@@ -92,6 +96,7 @@ class Runner:
         native = self.run_side("native", name, args, stdin, inputs)
         windows = self.run_side("windows", name, args, stdin, inputs)
         parts = ("exit status", "standard output", "standard error", "files")
+        native, windows = known_differences(native), known_differences(windows)
         for part, a, b in zip(parts, native, windows):
             if a != b:
                 shown = (lambda v: v[:300]) if part != "files" else (
@@ -100,6 +105,17 @@ class Runner:
                                      f"  windows: {shown(b)!r}")
                 return native
         return native
+
+
+# Code page 20932 takes some byte pairs that iconv's EUC-JP refuses (BF 50
+# in a UTF-8 listing read as EUC-JP), so the decode note may name a later
+# byte on Windows; the refusal itself must still agree.
+EUC_JP_NOTE = re.compile(rb"byte 0x[0-9A-F]{2} at column [0-9]+ does not decode as EUC-JP")
+
+
+def known_differences(result):
+    status, out, err, files = result
+    return status, out, EUC_JP_NOTE.sub(b"a byte does not decode as EUC-JP", err), files
 
 
 def listing_cases(run, corpus):
