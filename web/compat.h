@@ -23,9 +23,13 @@ constexpr To bit_cast(const From& from) noexcept {
 #endif
 
 #if !defined(__cpp_lib_to_chars)
+#include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 namespace std {
@@ -48,6 +52,28 @@ inline to_chars_result to_chars(char* first, char* last, double value, chars_for
     if (strtod(first, nullptr) == value) break;
   }
   return result;
+}
+
+// Reads a double as from_chars does (no leading space or sign; hex digits
+// without their 0x), through strtod in the C locale the page runs in.
+inline from_chars_result from_chars(const char* first, const char* last, double& value,
+                                    chars_format format) {
+  if (first == last || isspace(static_cast<unsigned char>(*first)) || *first == '+' ||
+      *first == '-')
+    return {first, errc::invalid_argument};
+  const bool hex = format == chars_format::hex;
+  string text = hex ? "0x" : "";
+  text.append(first, last);
+  char* end = nullptr;
+  errno = 0;
+  const double result = strtod(text.c_str(), &end);
+  const ptrdiff_t used = end - text.c_str() - (hex ? 2 : 0);
+  if (used <= 0) return {first, errc::invalid_argument};
+  // strtod may flag a subnormal result as well; only zero and infinity are out of range.
+  if (errno == ERANGE && (result == 0 || isinf(result)))
+    return {first + used, errc::result_out_of_range};
+  value = result;
+  return {first + used, errc()};
 }
 }  // namespace std
 #endif
