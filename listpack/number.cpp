@@ -16,11 +16,7 @@ namespace listpack {
 
 namespace {
 
-constexpr std::uint8_t small_integer_type = 0x01;  // value 0 is 0x01, 9 is 0x0A
 constexpr long small_integer_last = 9;
-constexpr std::uint8_t integer_type = 0x12;
-constexpr std::uint8_t single_type = 0x15;
-constexpr std::uint8_t double_type = 0x18;
 constexpr long integer_min = -32768;
 constexpr long integer_max = 32767;
 constexpr long ampersand_max = 65535;
@@ -101,7 +97,7 @@ std::size_t read_double(const character* text, double& value) {
 
 void write_integer(long value, std::uint8_t* token) {
   if (value >= 0 && value <= small_integer_last) {
-    token[0] = static_cast<std::uint8_t>(small_integer_type + value);
+    token[0] = static_cast<std::uint8_t>(small_integer_first_type + value);
     return;
   }
   token[0] = integer_type;

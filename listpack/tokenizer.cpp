@@ -28,10 +28,6 @@ constexpr character escape_close = u'}';
 
 constexpr std::uint8_t run_open = 0x10;   // starts a shifted run
 constexpr std::uint8_t run_close = 0x11;  // ends a shifted run
-constexpr std::uint8_t line_reference = 0x0B;
-constexpr std::uint8_t small_integer_last = 0x0A;  // 0x01-0x0A: integers 0-9
-constexpr std::uint8_t single_type = 0x15;
-constexpr std::uint8_t double_type = 0x18;
 constexpr unsigned line_number_exponent_limit = 0x90;  // 2^16 and up is no line
 
 constexpr std::uint8_t print_token = 0x8F;
@@ -208,8 +204,8 @@ class line_scan {
       store_bytes(token, 1 + number_payload_size(type));
       return;
     }
-    std::uint8_t reference[3] = {line_reference, token[1], token[2]};
-    if (type <= small_integer_last) {
+    std::uint8_t reference[3] = {line_reference_type, token[1], token[2]};
+    if (type <= small_integer_last_type) {
       reference[1] = static_cast<std::uint8_t>(type - 1);
       reference[2] = 0;
     } else if (type == single_type) {

@@ -20,14 +20,15 @@ namespace {
 
 using listpack::number_token_size;
 
-constexpr std::uint8_t small_integer_first = 0x01;  // 0x01-0x0A: 0 to 9
-constexpr std::uint8_t small_integer_last = 0x0A;
-constexpr std::uint8_t octal_type = 0x0D;
-constexpr std::uint8_t binary_type = 0x0E;
-constexpr std::uint8_t hex_type = 0x0F;
-constexpr std::uint8_t integer_type = 0x12;
-constexpr std::uint8_t single_type = 0x15;
-constexpr std::uint8_t double_type = 0x18;
+using listpack::binary_type;
+using listpack::double_type;
+using listpack::hex_type;
+using listpack::integer_type;
+using listpack::line_reference_type;
+using listpack::octal_type;
+using listpack::single_type;
+using listpack::small_integer_first_type;
+using listpack::small_integer_last_type;
 
 constexpr std::uint8_t sign_bit = 0x80;
 constexpr int exponent_bias = 129;
@@ -167,8 +168,8 @@ std::u16string floating_text(const std::uint8_t* token) {
 
 std::u16string number_text(const std::uint8_t* token) {
   const std::uint8_t type = token[0];
-  if (type >= small_integer_first && type <= small_integer_last)
-    return std::u16string(1, static_cast<char16_t>(u'0' + type - small_integer_first));
+  if (type >= small_integer_first_type && type <= small_integer_last_type)
+    return std::u16string(1, static_cast<char16_t>(u'0' + type - small_integer_first_type));
   if (type == line_reference_type) return in_base(word_of(token + 1), 10);
   for (const auto& form : ampersand_forms) {
     if (form.type != type) continue;

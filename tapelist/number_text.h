@@ -9,8 +9,6 @@
 
 namespace tapelist {
 
-constexpr std::uint8_t line_reference_type = 0x0B;
-
 // The text of the number token at `token`, whose payload is complete, or
 // empty when no constant gives back these bytes (a negative value, a 16-bit
 // integer of 0 to 9, mantissa bits that a double cannot hold, a zero with

@@ -19,8 +19,6 @@ constexpr std::uint8_t run_close = 0x11;
 constexpr std::uint8_t colon = 0x3A;
 constexpr std::uint8_t apostrophe = 0x27;
 constexpr std::uint8_t question_mark = 0x3F;
-constexpr std::uint8_t first_small_integer = 0x01;  // 0x01-0x0A: 0 to 9, no payload
-constexpr std::uint8_t last_small_integer = 0x0A;
 constexpr std::uint8_t first_keyword = 0x80;
 constexpr std::uint8_t fe_prefix = 0xFE;
 constexpr std::uint8_t ff_prefix = 0xFF;
@@ -88,7 +86,8 @@ piece literal_piece(std::string_view tokens, std::size_t at, const writable_char
 }
 
 bool is_number_type(std::uint8_t byte) {
-  return (byte >= first_small_integer && byte <= last_small_integer) ||
+  return (byte >= listpack::small_integer_first_type &&
+          byte <= listpack::small_integer_last_type) ||
          listpack::number_payload_size(byte) > 0;
 }
 
