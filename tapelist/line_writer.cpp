@@ -43,8 +43,8 @@ constexpr std::size_t line_number_offset = 2;
 constexpr char16_t hex_digits[] = u"0123456789ABCDEF";
 constexpr char16_t escape_open = u'{';
 constexpr char16_t escape_close = u'}';
-// Room in the scratch image for the record of the longest line: a new one
-// is taken before the next line could outgrow it.
+// Room in the scratch image for the record of the longest line: it is
+// cleared before the next line could outgrow it.
 constexpr std::size_t scratch_room = 16 * max_line_length;
 
 // Appends `bytes` as a hex escape, inside the escape that ends the text if
@@ -95,9 +95,8 @@ std::u16string joined(const std::u16string& head, const std::u16string& body) {
 line_writer::line_writer(const writable_characters& writable) : writable_(writable) {}
 
 listpack::tape_image& line_writer::scratch() {
-  if (!scratch_ || scratch_->length() + scratch_room > listpack::image_size_limit)
-    scratch_ = std::make_unique<listpack::tape_image>();
-  return *scratch_;
+  if (scratch_.length() + scratch_room > listpack::image_size_limit) scratch_.clear();
+  return scratch_;
 }
 
 // Converts the whole line as the converter does and compares the record.

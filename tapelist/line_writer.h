@@ -2,7 +2,6 @@
 // line again with the listing converter and comparing the record.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "image.h"
@@ -37,7 +36,7 @@ class line_writer {
 
   const writable_characters& writable_;
   number_texts numbers_;
-  std::unique_ptr<listpack::tape_image> scratch_;
+  listpack::tape_image scratch_;
 };
 
 }  // namespace tapelist
