@@ -43,13 +43,19 @@ class edge_detector {
     lanes state = std::bit_cast<lanes>(state_);
     float previous = previous_;
     float margin = margin_of(level_);
+    // The signal turned so that the next edge is a rise past `margin`.
+    float sense = is_high_ ? -1.0f : 1.0f;
     lanes distance{};  // from the middle, summed over the blocks since the level last moved
     std::size_t i = 0, blocks = 0;
     for (; i + block_frames <= count; i += block_frames) {
       const lanes x = filter_block(in + i, state);
       distance += absolute(x);
-      if (++blocks == level_blocks) margin = follow_level(distance, blocks);
-      if (!any(is_high_ ? x < -margin : x > margin)) {
+      if (++blocks == level_blocks) {
+        margin = follow_level(distance, level_blocks);
+        distance = lanes{};
+        blocks = 0;
+      }
+      if (!any(x * sense > margin)) {
         previous = x[block_frames - 1];
         continue;
       }
@@ -57,10 +63,10 @@ class edge_detector {
       state_ = std::bit_cast<state_array>(state);
       const std::int64_t first = frame_ + static_cast<std::int64_t>(i) + 1;
       for (std::size_t k = 0; k < block_frames; ++k) {
-        const float threshold = is_high_ ? -margin : margin;
-        if (is_high_ ? x[k] < threshold : x[k] > threshold) {
+        if (x[k] * sense > margin) {
           previous_ = previous;
-          on_edge(flip(x[k], threshold, first + static_cast<std::int64_t>(k)));
+          on_edge(flip(x[k], sense * margin, first + static_cast<std::int64_t>(k)));
+          sense = -sense;
         }
         previous = x[k];
       }
@@ -105,8 +111,12 @@ class edge_detector {
     return v;
   }
   static bool any(lane_mask m) {
+#if defined(__SSE__)
+    return __builtin_ia32_movmskps(std::bit_cast<lanes>(m)) != 0;
+#else
     const auto halves = std::bit_cast<std::array<std::int64_t, 2>>(m);
     return (halves[0] | halves[1]) != 0;
+#endif
   }
   static lanes absolute(lanes v) { return std::bit_cast<lanes>(std::bit_cast<lane_mask>(v) & 0x7FFFFFFF); }
 
@@ -117,8 +127,10 @@ class edge_detector {
       // The middle one of each three samples: a lone spike goes, an edge
       // stays where it is.
       const lanes a = load(in), b = load(in + 1);
-      const lanes low = a < b ? a : b, high = a < b ? b : a;
-      u = u < low ? low : (u > high ? high : u);
+      // Written as the processor's min and max take them.
+      const lanes low = a < b ? a : b, high = a > b ? a : b;
+      const lanes floor = low > u ? low : u;
+      u = floor < high ? floor : high;
     }
     const block_response& r = response_;
     lanes out = r.output_from_input[0] * u[0];
@@ -136,14 +148,12 @@ class edge_detector {
   }
 
   // Follows the mean distance from the middle, `distance` summed over
-  // `blocks` blocks, which start again; returns the margin of the trigger.
-  float follow_level(lanes& distance, std::size_t& blocks) {
+  // `blocks` blocks; returns the margin of the trigger.
+  float follow_level(lanes distance, std::size_t blocks) {
     if (blocks > 0) {
-      const float mean = (distance[0] + distance[1] + distance[2] + distance[3]) / (blocks * block_frames);
+      const float mean = (distance[0] + distance[1] + distance[2] + distance[3]) / static_cast<float>(blocks * block_frames);
       level_ += slow_blocks_[blocks] * (mean - level_);
     }
-    distance = lanes{};
-    blocks = 0;
     return margin_of(level_);
   }
   static float margin_of(float level) {
