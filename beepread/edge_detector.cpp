@@ -46,6 +46,7 @@ edge_detector::edge_detector(double sampling_rate, double smoothing_hz)
 }
 
 void edge_detector::tune(double period) {
+  ++tunings_;
   const double slow = 1.0 - std::exp(-1.0 / (drift_seconds * rate_));
   slow_ = static_cast<float>(slow);
   for (std::size_t n = 0; n <= level_blocks; ++n)
@@ -85,6 +86,16 @@ void edge_detector::tune(double period) {
       response_.state_from_input[column - stages] = next;
     }
   }
+}
+
+void edge_detector::filter_blocks(std::size_t from, std::size_t to) {
+  lanes state = std::bit_cast<lanes>(state_);
+  const float* in = input_.data();
+  for (std::size_t b = from; b < to; ++b) {
+    output_[b] = filter_block(in + b * block_frames, state);
+    states_[b] = state;
+  }
+  state_ = std::bit_cast<state_array>(state);
 }
 
 float edge_detector::filter_one(const float* in) {
