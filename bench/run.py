@@ -31,7 +31,7 @@ LINE_SHAPES = [
     '{n} IF A>=10 THEN 100 ELSE GOSUB 2000',
     '{n} DATA 12345678,1.5E10,"abc",&B1011,-32768',
     "{n} REM the quick brown fox jumps over the lazy dog",
-    '{n} X=SIN(Y)*COS(Z)/SQR(2)+1234567#:POKE &HD000,{{C3 00 12}}',
+    '{n} X=SIN(Y)*COS(Z)/SQR(2)+1234567#:POKE &HD000,{{C30012}}',
     "{n} ON K GOTO 10,20,30,40:' menu dispatch がっこう",
     '{n} LOCATE 0,0:PRINT CHR$(65);STR$(12.5);"ﾃｽﾄ";LEFT$(A$,3)',
 ]

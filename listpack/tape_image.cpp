@@ -56,6 +56,12 @@ void tape_image::close_record() {
   record_count_ = 0;  // no record in progress until the next one opens
 }
 
+// The bytes stay: every store writes before it is read.
+void tape_image::clear() {
+  length_ = information_block_size;
+  record_count_ = 0;
+}
+
 void tape_image::finish(const std::string& title) {
   for (std::size_t i = 0; i < end_marker_size; ++i) {
     check_size();

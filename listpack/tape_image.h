@@ -33,6 +33,7 @@ class tape_image {
   void open_record();             // record starts at the image length, count 2
   void append(std::uint8_t byte); // size test, then store at start + count
   void close_record();            // closing 0x00, length field, length += count
+  void clear();                   // every record dropped: length 128 again
 
   // End marker, then the information block from the title's bytes.
   void finish(const std::string& title);

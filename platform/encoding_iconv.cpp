@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <cctype>
 #include <cerrno>
 #include <utility>
 
@@ -42,11 +43,48 @@ bool convert(iconv_t cd, const char*& in, std::size_t& in_left, std::string& out
   }
 }
 
+bool names_utf8(std::string codeset) {
+  for (char& c : codeset) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return codeset == "UTF-8" || codeset == "UTF8";
+}
+
+// UTF-8 written directly, as iconv writes it but without the round of
+// UTF-16 bytes: listings are mostly written in it.
+std::string encode_utf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  const auto put = [&out](unsigned value) { out.push_back(static_cast<char>(value)); };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char32_t c = text[i];
+    if (c < 0x80) {
+      put(c);
+    } else if (c < 0x800) {
+      put(0xC0 | c >> 6);
+      put(0x80 | (c & 0x3F));
+    } else if (is_high_surrogate(text[i]) && i + 1 < text.size() &&
+               is_low_surrogate(text[i + 1])) {
+      const char32_t code = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+      put(0xF0 | code >> 18);
+      put(0x80 | (code >> 12 & 0x3F));
+      put(0x80 | (code >> 6 & 0x3F));
+      put(0x80 | (code & 0x3F));
+    } else if (is_high_surrogate(text[i]) || is_low_surrogate(text[i])) {
+      out.push_back(unencodable);
+    } else {
+      put(0xE0 | c >> 12);
+      put(0x80 | (c >> 6 & 0x3F));
+      put(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 struct text_converter::state {
   iconv_t decoder;
   iconv_t encoder;
+  bool utf8;
 };
 
 std::string system_codeset() { return nl_langinfo(CODESET); }
@@ -63,7 +101,7 @@ bool can_convert(const std::string& codeset) {
 
 text_converter::text_converter(const std::string& codeset)
     : state_(new state{iconv_open(unit_codeset, codeset.c_str()),
-                       iconv_open(codeset.c_str(), unit_codeset)}) {}
+                       iconv_open(codeset.c_str(), unit_codeset), names_utf8(codeset)}) {}
 
 text_converter::~text_converter() {
   if (state_->decoder != no_converter) iconv_close(state_->decoder);
@@ -91,6 +129,7 @@ bool text_converter::decode(std::string_view bytes, std::u16string& text, bool c
 
 std::string text_converter::encode(std::u16string_view text) {
   if (state_->encoder == no_converter) return {};
+  if (state_->utf8) return encode_utf8(text);
   std::string units;
   units.reserve(2 * text.size());
   for (char16_t c : text) {

@@ -1,5 +1,5 @@
-// The listing: every intact record through the line writer, the lines
-// encoded together at the end.
+// The listing: every intact record through the line writer, each line
+// encoded as it is written.
 #include "listing.h"
 
 #include "line_writer.h"
@@ -24,14 +24,13 @@ listing list_program(const tape_contents& contents, listpack::text_codec& codec,
                      const writable_characters& writable) {
   line_writer writer(writable);
   listing result;
-  std::u16string text;
+  // Line by line: small buffers, none of them the size of the listing.
   for (std::size_t i = 0; i < contents.records.size(); ++i) {
-    const written_line line = writer.write(contents.records[i]);
+    written_line line = writer.write(contents.records[i]);
     if (line.too_long) result.long_lines.push_back({i + 1, contents.records[i].line_number});
-    text += line.text;
-    text += u'\n';
+    line.text += u'\n';
+    result.bytes += codec.encode(line.text);
   }
-  result.bytes = codec.encode(text);
   return result;
 }
 
