@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "audio_input.h"
 #include "error.h"
@@ -18,6 +19,14 @@ struct memory_view {
   const unsigned char* data;
   sf_count_t size, position;
 };
+
+constexpr float integer_scale = 1.0f / 32768;  // full scale of a 16-bit sample, as libsndfile's floats
+
+// Encodings that libsndfile reads as 16-bit integers without losing a bit.
+bool fits_16_bits(int format) {
+  const int encoding = format & SF_FORMAT_SUBMASK;
+  return encoding == SF_FORMAT_PCM_S8 || encoding == SF_FORMAT_PCM_U8 || encoding == SF_FORMAT_PCM_16;
+}
 
 // libsndfile's calls for a recording in memory; `user` is the memory_view.
 sf_count_t memory_length(void* user) { return static_cast<memory_view*>(user)->size; }
@@ -48,6 +57,10 @@ struct audio_input::state {
   memory_view memory{};
   SNDFILE* file = nullptr;
   SF_INFO info{};
+  // Samples of 16 bits or fewer are read as integers, which libsndfile
+  // hands over without a conversion of its own, and scaled here.
+  bool integer = false;
+  std::vector<short> integers;
   ~state() {
     if (file) sf_close(file);
   }
@@ -80,6 +93,7 @@ void audio_input::take_properties() {
   const bool known = info.frames > 0 && info.frames < std::numeric_limits<sf_count_t>::max() / 2;
   frames_ = known ? static_cast<std::int64_t>(info.frames) : -1;
   seekable_ = info.seekable != 0;
+  state_->integer = fits_16_bits(info.format);
 }
 
 void audio_input::rewind() {
@@ -88,7 +102,15 @@ void audio_input::rewind() {
 }
 
 std::size_t audio_input::read(float* buffer, std::size_t frames) {
-  const sf_count_t got = sf_readf_float(state_->file, buffer, static_cast<sf_count_t>(frames));
+  sf_count_t got = 0;
+  if (state_->integer) {
+    state_->integers.resize(frames * channels_);
+    got = sf_readf_short(state_->file, state_->integers.data(), static_cast<sf_count_t>(frames));
+    const std::size_t samples = got > 0 ? static_cast<std::size_t>(got) * channels_ : 0;
+    for (std::size_t i = 0; i < samples; ++i) buffer[i] = state_->integers[i] * integer_scale;
+  } else {
+    got = sf_readf_float(state_->file, buffer, static_cast<sf_count_t>(frames));
+  }
   if (got < 0 || (got == 0 && sf_error(state_->file) != SF_ERR_NO_ERROR))
     throw error("cannot read " + name_ + ": " + sf_strerror(state_->file) + "\n");
   return static_cast<std::size_t>(got);
