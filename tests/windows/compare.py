@@ -9,7 +9,6 @@ Wine is taken from $WINE (default: wine64 from PATH or Debian's place). The
 Wine prefix lives in WINDOWS_BUILD, so a first run takes half a minute more.
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -101,7 +100,6 @@ class Runner:
         native = self.run_side("native", name, args, stdin, inputs)
         windows = self.run_side("windows", name, args, stdin, inputs)
         parts = ("exit status", "standard output", "standard error", "files")
-        native, windows = known_differences(native), known_differences(windows)
         for part, a, b in zip(parts, native, windows):
             if a != b:
                 shown = (lambda v: v[:300]) if part != "files" else (
@@ -122,17 +120,6 @@ class Runner:
         if result[0] != status or (got != text if whole else text not in got):
             self.failures.append(f"{label}: not as expected on Windows\n  status {result[0]}, "
                                  f"{stream}: {got[:300]!r}\n  wanted {status}, {text!r}")
-
-
-# Code page 20932 takes some byte pairs that iconv's EUC-JP refuses (BF 50
-# in a UTF-8 listing read as EUC-JP), so the decode note may name a later
-# byte on Windows; the refusal itself must still agree.
-EUC_JP_NOTE = re.compile(rb"byte 0x[0-9A-F]{2} at column [0-9]+ does not decode as EUC-JP")
-
-
-def known_differences(result):
-    status, out, err, files = result
-    return status, out, EUC_JP_NOTE.sub(b"a byte does not decode as EUC-JP", err), files
 
 
 def listing_cases(run, corpus):
@@ -177,6 +164,12 @@ def command_line_cases(run):
     run.case("listpack standard streams", "listpack", ["-w", "T", "-", "-"], {}, stdin=hello)
     run.case("listpack undecodable", "listpack", ["-w", "T", "in.bas", "out.mzt"],
              {"in.bas": b"10 PRINT \"\x82\xa0\"\n"})
+    # Codes that code page 20932 reads but iconv refuses: a wrong second
+    # byte, an unassigned cell, a user-defined row, a kana of the wrong byte.
+    for label, code in (("BF 50", b"\xbf\x50"), ("A9 A1", b"\xa9\xa1"), ("F5 A1", b"\xf5\xa1"),
+                        ("8E E0", b"\x8e\xe0"), ("A2 AF", b"\xa2\xaf")):
+        run.case(f"listpack -e refuses {label}", "listpack", ["-e", "T", "in.bas", "out.mzt"],
+                 {"in.bas": b"10 PRINT \"\xa4\xa2" + code + b"\"\n"})
     run.case("listpack names outside ASCII", "listpack",
              ["-w", "テスト", "かな.bas", "出力.mzt"], {"かな.bas": hello})
     image = run.case("listpack image for beepcast", "listpack", ["-w", "HELLO", "in.bas", "out.mzt"],
