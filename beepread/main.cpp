@@ -16,7 +16,7 @@ namespace {
 
 using namespace beepread;
 
-constexpr std::size_t chunk_frames = 4096;
+constexpr std::size_t chunk_frames = 16384;
 constexpr double progress_after_seconds = 60;
 constexpr int progress_width = 40;
 
