@@ -22,6 +22,14 @@ namespace {
 
 SNDFILE* handle(void* file) { return static_cast<SNDFILE*>(file); }
 
+constexpr float integer_scale = 1.0f / 32768;  // full scale of a 16-bit sample, as libsndfile's floats
+
+// Encodings that libsndfile reads as 16-bit integers without losing a bit.
+bool fits_16_bits(int format) {
+  const int encoding = format & SF_FORMAT_SUBMASK;
+  return encoding == SF_FORMAT_PCM_S8 || encoding == SF_FORMAT_PCM_U8 || encoding == SF_FORMAT_PCM_16;
+}
+
 // libsndfile's calls for a recording in memory; `user` is the memory_view.
 sf_count_t memory_length(void* user) { return static_cast<memory_view*>(user)->size; }
 
@@ -75,6 +83,7 @@ void audio_input::take(SNDFILE* file, const SF_INFO& info) {
   const bool known = info.frames > 0 && info.frames < std::numeric_limits<sf_count_t>::max() / 2;
   frames_ = known ? static_cast<std::int64_t>(info.frames) : -1;
   seekable_ = info.seekable != 0;
+  integer_ = fits_16_bits(info.format);
 }
 
 void audio_input::rewind() {
@@ -87,7 +96,15 @@ audio_input::~audio_input() {
 }
 
 std::size_t audio_input::read(float* buffer, std::size_t frames) {
-  const sf_count_t got = sf_readf_float(handle(file_), buffer, static_cast<sf_count_t>(frames));
+  sf_count_t got = 0;
+  if (integer_) {
+    integers_.resize(frames * channels_);
+    got = sf_readf_short(handle(file_), integers_.data(), static_cast<sf_count_t>(frames));
+    const std::size_t samples = got > 0 ? static_cast<std::size_t>(got) * channels_ : 0;
+    for (std::size_t i = 0; i < samples; ++i) buffer[i] = integers_[i] * integer_scale;
+  } else {
+    got = sf_readf_float(handle(file_), buffer, static_cast<sf_count_t>(frames));
+  }
   if (got < 0 || (got == 0 && sf_error(handle(file_)) != SF_ERR_NO_ERROR))
     throw error("cannot read " + name_ + ": " + sf_strerror(handle(file_)) + "\n");
   return static_cast<std::size_t>(got);

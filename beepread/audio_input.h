@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <sndfile.h>
 
@@ -46,6 +47,10 @@ class audio_input {
   unsigned channels_ = 0;
   std::int64_t frames_ = -1;
   bool seekable_ = false;
+  // Samples of 16 bits or fewer are read as integers, which libsndfile
+  // hands over without a conversion of its own, and scaled here.
+  bool integer_ = false;
+  std::vector<short> integers_;
 };
 
 }  // namespace beepread

@@ -57,14 +57,14 @@ struct decoder::reading {
   reading(unsigned channel, double rate, double smoothing_hz, bool data_only)
       : channel(channel), edges(rate, smoothing_hz), rising(data_only), falling(data_only) {}
 
-  void feed(float sample) {
-    edge e;
-    if (!edges.feed(sample, e)) return;
-    double& last = e.rising ? last_rise : last_fall;
-    if (last >= 0) (e.rising ? rising : falling).pulse(e.time - last, e.time);
-    last = e.time;
-    last_edge = e.time;
-    retune();
+  void feed(const float* samples, std::size_t frames, std::size_t stride) {
+    edges.run(samples, frames, stride, [this](const edge& e) {
+      double& last = e.rising ? last_rise : last_fall;
+      if (last >= 0) (e.rising ? rising : falling).pulse(e.time - last, e.time);
+      last = e.time;
+      last_edge = e.time;
+      retune();
+    });
   }
 
   void retune() {
@@ -101,8 +101,7 @@ decoder::~decoder() = default;
 
 void decoder::feed(const float* samples, std::size_t frames) {
   for (const auto& r : readings_) {
-    const float* s = samples + r->channel;
-    for (std::size_t i = 0; i < frames; ++i, s += channels_) r->feed(*s);
+    r->feed(samples + r->channel, frames, channels_);
     r->check_silence();
   }
 }

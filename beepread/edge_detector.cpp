@@ -1,7 +1,9 @@
-// Tuning of the edge detector and the time of an edge.
+// Tuning of the edge detector, its response to a block of samples, and the
+// time of an edge.
 #include "edge_detector.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace beepread {
@@ -9,9 +11,8 @@ namespace beepread {
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-constexpr double unknown_half_seconds = 100e-6;  // level tracking before a lead-in is measured
-constexpr double drift_seconds = 0.05;           // the level of the other half follows this slowly
-constexpr double unknown_high_pass_hz = 150;     // below every lead-in, above mains hum
+constexpr double drift_seconds = 0.05;        // the level of the other half follows this slowly
+constexpr double unknown_high_pass_hz = 150;  // below every lead-in, above mains hum
 // Against a measured signal: the high-pass a quarter of the way up to a
 // long pulse's frequency, the low-pass poles one and a half times the
 // short pulse's frequency, which keeps the pulses and drops the noise far
@@ -23,6 +24,20 @@ constexpr double smallest_despiked_period = 8;  // frames
 
 double pole(double cycles_per_frame) { return 1.0 - std::exp(-2 * pi * cycles_per_frame); }
 
+// One frame through the linear stages: the input `u` moves `s` on and
+// gives the output.
+template <class number>
+number linear_step(std::array<number, 4>& s, number u, number high_pass, number smooth) {
+  s[0] += high_pass * (u - s[0]);
+  u -= s[0];
+  s[1] += high_pass * (u - s[1]);
+  u -= s[1];
+  if (smooth == 0) return u;
+  s[2] += smooth * (u - s[2]);
+  s[3] += smooth * (s[2] - s[3]);
+  return s[3];
+}
+
 }  // namespace
 
 edge_detector::edge_detector(double sampling_rate, double smoothing_hz)
@@ -31,34 +46,83 @@ edge_detector::edge_detector(double sampling_rate, double smoothing_hz)
 }
 
 void edge_detector::tune(double period) {
-  slow_ = 1.0 - std::exp(-1.0 / (drift_seconds * rate_));
-  double smoothing = 0;
+  const double slow = 1.0 - std::exp(-1.0 / (drift_seconds * rate_));
+  slow_ = static_cast<float>(slow);
+  for (std::size_t n = 0; n <= level_blocks; ++n)
+    slow_blocks_[n] = static_cast<float>(1.0 - std::pow(1.0 - slow, static_cast<double>(n * block_frames)));
+  double high_pass = 0, smoothing = 0;
   if (period <= 0) {
-    fast_ = 1.0 - std::exp(-1.0 / std::max(1.0, unknown_half_seconds * rate_ * 0.5));
-    high_pass_ = pole(unknown_high_pass_hz / rate_);
+    high_pass = pole(unknown_high_pass_hz / rate_);
     smoothing = smoothing_hz_ / rate_;
   } else {
-    fast_ = 1.0 - std::exp(-1.0 / std::max(1.0, period / 4));
-    high_pass_ = pole(high_pass_per_long_frequency / (2 * period));
+    high_pass = pole(high_pass_per_long_frequency / (2 * period));
     smoothing = low_pass_per_short_frequency / period;
   }
   // Pulses of at least this many frames a half keep their shape through a
   // median of three.
   despike_ = smoothing > 0 && (period <= 0 || period >= smallest_despiked_period);
-  const double before = smooth_;
-  smooth_ = smoothing > 0 && smoothing < largest_smoothing ? pole(smoothing) : 0;
-  if (before == 0 && smooth_ != 0) stage1_ = stage2_ = previous_;
+  const float before = smooth_;
+  const double smooth = smoothing > 0 && smoothing < largest_smoothing ? pole(smoothing) : 0;
+  high_pass_ = static_cast<float>(high_pass);
+  smooth_ = static_cast<float>(smooth);
+  if (before == 0 && smooth_ != 0) state_[stage1] = state_[stage2] = previous_;
+
+  // The block's response, column by column: the stages are linear, so each
+  // column is a block run from one unit state or one unit input.
+  for (std::size_t column = 0; column < stages + block_frames; ++column) {
+    std::array<double, stages> s = {};
+    if (column < stages) s[column] = 1;
+    lanes output{};
+    for (std::size_t k = 0; k < block_frames; ++k)
+      output[k] = static_cast<float>(linear_step(s, column == stages + k ? 1.0 : 0.0, high_pass, smooth));
+    const lanes next{static_cast<float>(s[0]), static_cast<float>(s[1]), static_cast<float>(s[2]),
+                     static_cast<float>(s[3])};
+    if (column < stages) {
+      response_.output_from_state[column] = output;
+      response_.state_from_state[column] = next;
+    } else {
+      response_.output_from_input[column - stages] = output;
+      response_.state_from_input[column - stages] = next;
+    }
+  }
 }
 
-bool edge_detector::flip(double x, double threshold, edge& out) {
+float edge_detector::filter_one(const float* in) {
+  float u = in[history];
+  if (despike_) {
+    const float a = in[0], b = in[1];
+    const float low = std::min(a, b), high = std::max(a, b);
+    u = u < low ? low : (u > high ? high : u);
+  }
+  const float x = linear_step(state_, u, high_pass_, smooth_);
+  level_ += slow_ * (std::abs(x) - level_);
+  return x;
+}
+
+void edge_detector::gather(const float* samples, std::size_t count, std::size_t stride) {
+  input_.resize(history + count);
+  float* in = input_.data() + history;
+  if (stride == 1) {
+    std::copy(samples, samples + count, in);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) in[i] = samples[i * stride];
+}
+
+void edge_detector::keep_history(std::size_t count) {
+  // The last two samples seen, for the median of the next run's first ones.
+  std::copy(input_.begin() + static_cast<std::ptrdiff_t>(count), input_.begin() + static_cast<std::ptrdiff_t>(count + history),
+            input_.begin());
+}
+
+edge edge_detector::flip(float x, float threshold, std::int64_t frame) {
   // The threshold was crossed between the last frame and this one.
-  const double step = x - previous_;
-  const double fraction = step != 0 ? std::clamp((threshold - previous_) / step, 0.0, 1.0) : 1.0;
-  out.time = static_cast<double>(frame_) - 2.0 + fraction;
+  const double previous = previous_;
+  const double step = x - previous;
+  const double fraction = step != 0 ? std::clamp((threshold - previous) / step, 0.0, 1.0) : 1.0;
   is_high_ = !is_high_;
-  out.rising = is_high_;
   previous_ = x;
-  return true;
+  return {static_cast<double>(frame) - 2.0 + fraction, is_high_};
 }
 
 }  // namespace beepread

@@ -1,9 +1,15 @@
-// Turns the samples of one channel into edges: a high-pass against hum and
-// drift, a light low-pass against noise, a trigger with hysteresis relative
-// to the local high and low levels, and edge times to a fraction of a frame.
+// Turns the samples of one channel into edges: a median of three against
+// spikes, a high-pass against hum and drift, a light low-pass against
+// noise, a trigger with hysteresis relative to the local level, and edge
+// times to a fraction of a frame. The filters run four samples at a time.
 #pragma once
 
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace beepread {
 
@@ -12,6 +18,12 @@ struct edge {
   bool rising;
 };
 
+// Four samples side by side, one vector register on every target that has
+// them (and plain code on the others).
+using lanes = float __attribute__((vector_size(16)));
+using lane_mask = std::int32_t __attribute__((vector_size(16)));
+constexpr std::size_t block_frames = 4;
+
 class edge_detector {
  public:
   // `smoothing_hz`: the low-pass while no pulse width is known; 0 for none.
@@ -19,58 +31,150 @@ class edge_detector {
 
   // Fits the filters and the level trackers to a measured short pulse of
   // `period` frames; 0 goes back to the settings for an unknown signal.
+  // Takes effect from the next block of four samples.
   void tune(double period);
 
-  // Feeds one sample; true when it completes an edge, stored in `out`.
-  bool feed(float sample, edge& out) {
-    double x = sample;
-    if (despike_) {
-      // The middle one of the last three samples: a lone spike goes, an
-      // edge stays where it is.
-      const double a = spike1_, b = spike2_;
-      spike1_ = b;
-      spike2_ = x;
-      x = a < b ? (b < x ? b : (a < x ? x : a)) : (a < x ? a : (b < x ? x : b));
+  // Runs `count` samples, `stride` floats apart, through the detector and
+  // calls `on_edge(const edge&)` for each edge; `on_edge` may call tune.
+  template <class on_edge_call>
+  void run(const float* samples, std::size_t count, std::size_t stride, on_edge_call&& on_edge) {
+    gather(samples, count, stride);
+    const float* in = input_.data();  // in[i + history] is sample i
+    lanes state = std::bit_cast<lanes>(state_);
+    float previous = previous_;
+    float margin = margin_of(level_);
+    lanes distance{};  // from the middle, summed over the blocks since the level last moved
+    std::size_t i = 0, blocks = 0;
+    for (; i + block_frames <= count; i += block_frames) {
+      const lanes x = filter_block(in + i, state);
+      distance += absolute(x);
+      if (++blocks == level_blocks) margin = follow_level(distance, blocks);
+      if (!any(is_high_ ? x < -margin : x > margin)) {
+        previous = x[block_frames - 1];
+        continue;
+      }
+      // An edge in this block, rarely two: lane by lane.
+      state_ = std::bit_cast<state_array>(state);
+      const std::int64_t first = frame_ + static_cast<std::int64_t>(i) + 1;
+      for (std::size_t k = 0; k < block_frames; ++k) {
+        const float threshold = is_high_ ? -margin : margin;
+        if (is_high_ ? x[k] < threshold : x[k] > threshold) {
+          previous_ = previous;
+          on_edge(flip(x[k], threshold, first + static_cast<std::int64_t>(k)));
+        }
+        previous = x[k];
+      }
+      state = std::bit_cast<lanes>(state_);
     }
-    hum1_ += high_pass_ * (x - hum1_);
-    x -= hum1_;
-    hum2_ += high_pass_ * (x - hum2_);
-    x -= hum2_;
-    if (smooth_ != 0) {
-      stage1_ += smooth_ * (x - stage1_);
-      stage2_ += smooth_ * (stage1_ - stage2_);
-      x = stage2_;
+    follow_level(distance, blocks);
+    state_ = std::bit_cast<state_array>(state);
+    previous_ = previous;
+    frame_ += static_cast<std::int64_t>(i);
+    // The last few samples one at a time.
+    for (; i < count; ++i) {
+      const float x = filter_one(in + i);
+      ++frame_;
+      const float threshold = is_high_ ? -margin_of(level_) : margin_of(level_);
+      if (is_high_ ? x < threshold : x > threshold) on_edge(flip(x, threshold, frame_));
+      previous_ = x;
     }
-    ++frame_;
-    level_ += slow_ * ((x < 0 ? -x : x) - level_);
-    double margin = level_ * hysteresis_fraction;
-    if (margin < minimum_margin) margin = minimum_margin;
-    if (is_high_ ? x < -margin : x > margin) return flip(x, is_high_ ? -margin : margin, out);
-    previous_ = x;
-    return false;
+    keep_history(count);
   }
 
   std::int64_t frame() const { return frame_; }
 
  private:
-  bool flip(double x, double threshold, edge& out);
+  // The states of the four linear stages: two hum trackers, two low-pass
+  // stages.
+  enum stage { hum1, hum2, stage1, stage2, stages };
+  static constexpr std::size_t history = 2;       // samples the median of three looks back
+  static constexpr std::size_t level_blocks = 4;  // the level moves once in so many blocks
 
-  static constexpr double hysteresis_fraction = 0.2;  // of the distance between the levels
-  static constexpr double minimum_margin = 0.002;      // of full scale: digital silence stays still
+  // What a block of four samples does to the linear stages: columns of the
+  // four outputs and of the next state, for each state and each input.
+  struct block_response {
+    lanes output_from_state[stages];
+    lanes output_from_input[block_frames];
+    lanes state_from_state[stages];
+    lanes state_from_input[block_frames];
+  };
+
+  static lanes load(const float* p) {
+    lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static bool any(lane_mask m) {
+    const auto halves = std::bit_cast<std::array<std::int64_t, 2>>(m);
+    return (halves[0] | halves[1]) != 0;
+  }
+  static lanes absolute(lanes v) { return std::bit_cast<lanes>(std::bit_cast<lane_mask>(v) & 0x7FFFFFFF); }
+
+  // The filtered output of four samples; `state` moves past them.
+  lanes filter_block(const float* in, lanes& state) const {
+    lanes u = load(in + history);
+    if (despike_) {
+      // The middle one of each three samples: a lone spike goes, an edge
+      // stays where it is.
+      const lanes a = load(in), b = load(in + 1);
+      const lanes low = a < b ? a : b, high = a < b ? b : a;
+      u = u < low ? low : (u > high ? high : u);
+    }
+    const block_response& r = response_;
+    lanes out = r.output_from_input[0] * u[0];
+    lanes next = r.state_from_input[0] * u[0];
+    for (std::size_t j = 1; j < block_frames; ++j) {
+      out += r.output_from_input[j] * u[j];
+      next += r.state_from_input[j] * u[j];
+    }
+    for (std::size_t k = 0; k < stages; ++k) {
+      out += r.output_from_state[k] * state[k];
+      next += r.state_from_state[k] * state[k];
+    }
+    state = next;
+    return out;
+  }
+
+  // Follows the mean distance from the middle, `distance` summed over
+  // `blocks` blocks, which start again; returns the margin of the trigger.
+  float follow_level(lanes& distance, std::size_t& blocks) {
+    if (blocks > 0) {
+      const float mean = (distance[0] + distance[1] + distance[2] + distance[3]) / (blocks * block_frames);
+      level_ += slow_blocks_[blocks] * (mean - level_);
+    }
+    distance = lanes{};
+    blocks = 0;
+    return margin_of(level_);
+  }
+  static float margin_of(float level) {
+    const float m = level * hysteresis_fraction;
+    return m < minimum_margin ? minimum_margin : m;
+  }
+
+  float filter_one(const float* in);
+  void gather(const float* samples, std::size_t count, std::size_t stride);
+  void keep_history(std::size_t count);
+  edge flip(float x, float threshold, std::int64_t frame);
+
+  static constexpr float hysteresis_fraction = 0.2f;  // of the distance between the levels
+  static constexpr float minimum_margin = 0.002f;     // of full scale: digital silence stays still
 
   double rate_;
   double smoothing_hz_;
-  double high_pass_ = 0;
-  double smooth_ = 0;  // 0: no low-pass
+  float high_pass_ = 0;  // the pole of both hum trackers
+  float smooth_ = 0;     // the pole of both low-pass stages; 0: none
+  // The pole of the level tracker, a frame and a number of blocks.
+  float slow_ = 0;
+  float slow_blocks_[level_blocks + 1] = {};
   bool despike_ = false;
-  double spike1_ = 0, spike2_ = 0;
-  double fast_ = 0, slow_ = 0;
-  double hum1_ = 0, hum2_ = 0;
-  double stage1_ = 0, stage2_ = 0;
-  double level_ = 0;  // the mean distance from the middle, slowly followed
-  double previous_ = 0;
+  block_response response_{};
+  using state_array = std::array<float, stages>;
+  state_array state_ = {};
+  float level_ = 0;  // the mean distance from the middle, slowly followed
+  float previous_ = 0;
   bool is_high_ = false;
   std::int64_t frame_ = 0;
+  std::vector<float> input_ = std::vector<float>(history);
 };
 
 }  // namespace beepread

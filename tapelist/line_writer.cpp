@@ -5,7 +5,9 @@
 // state, so the line read so far stays equal and the whole line ends equal.
 #include "line_writer.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -46,6 +48,17 @@ constexpr char16_t escape_close = u'}';
 // Room in the scratch image for the record of the longest line: it is
 // cleared before the next line could outgrow it.
 constexpr std::size_t scratch_room = 16 * max_line_length;
+
+// The characters that `size` bytes take as hex digits inside an escape.
+std::size_t escape_width(std::size_t size) { return 2 * size; }
+
+// The characters a piece saves when escaped, counted with the braces of an
+// escape of its own; 0 for a piece that changes how the rest reads.
+std::size_t saving(const piece& p) {
+  const std::size_t escape = escape_width(p.size) + 2;
+  if (p.effect != piece_effect::none || p.text.size() <= escape) return 0;
+  return p.text.size() - escape;
+}
 
 // Appends `bytes` as a hex escape, inside the escape that ends the text if
 // the piece before was one too.
@@ -134,7 +147,31 @@ bool line_writer::tokens_read_back(const std::u16string& text, std::string_view 
   return std::string_view(made, size) == tokens;
 }
 
-std::u16string line_writer::compose(const line_record& record, bool check_each_piece) {
+// The pieces to escape so that a line `excess` characters too long fits:
+// those that save the most, just enough of them.
+escape_plan line_writer::plan_escapes(const line_record& record, std::size_t excess) {
+  std::vector<std::size_t> savings;
+  scan_state state;
+  for (std::size_t at = 0; at < record.tokens.size();) {
+    const piece p = next_piece(record.tokens, at, state, writable_, numbers_);
+    if (!p.text.empty()) state.apply(p.effect);
+    if (const std::size_t s = saving(p); s > 0) savings.push_back(s);
+    at += p.size;
+  }
+  std::sort(savings.begin(), savings.end(), std::greater<>());
+  std::size_t saved = 0;
+  for (std::size_t i = 0; i < savings.size(); ++i) {
+    saved += savings[i];
+    if (saved >= excess) {
+      const auto larger = std::find(savings.begin(), savings.end(), savings[i]) - savings.begin();
+      return {savings[i], i + 1 - static_cast<std::size_t>(larger)};
+    }
+  }
+  return {1, savings.size()};  // not enough: every piece that saves anything
+}
+
+std::u16string line_writer::compose(const line_record& record, bool check_each_piece,
+                                    escape_plan plan) {
   const std::string_view tokens = record.tokens;
   const std::u16string head = line_head(record.line_number);
   std::u16string body;
@@ -143,7 +180,7 @@ std::u16string line_writer::compose(const line_record& record, bool check_each_p
   for (std::size_t at = 0; at < tokens.size();) {
     const piece p = next_piece(tokens, at, state, writable_, numbers_);
     const std::size_t end = at + p.size;
-    bool natural = !p.text.empty();
+    bool natural = !p.text.empty() && !plan.takes(saving(p));
     // Past the longest line nothing converts back: no checks are worth it.
     if (natural && check_each_piece)
       natural = fits(head, body) && tokens_read_back(body + p.text, tokens.substr(0, end));
@@ -160,16 +197,22 @@ std::u16string line_writer::compose(const line_record& record, bool check_each_p
 }
 
 written_line line_writer::write(const line_record& record) {
-  const std::u16string natural = compose(record, false);
-  if (natural.size() + 1 > max_line_length) return {natural, true};
-  if (reads_back(natural, record)) return {natural, false};
-  std::u16string checked = compose(record, true);
+  const std::u16string natural = compose(record, false, {});
+  const bool natural_fits = natural.size() + 1 <= max_line_length;
+  if (natural_fits && reads_back(natural, record)) return {natural, false};
+  // Too long as it stands: the keywords that their escapes outdo most are
+  // escaped, just enough of them.
+  const escape_plan plan =
+      natural_fits ? escape_plan{} : plan_escapes(record, natural.size() + 1 - max_line_length);
+  std::u16string checked = compose(record, true, plan);
   if (checked.size() + 1 <= max_line_length && reads_back(checked, record)) return {checked, false};
   // Hex escapes alone always read back as they are.
   std::u16string escaped;
   append_escape(escaped, record.tokens, false);
   escaped = joined(line_head(record.line_number), record.tokens.empty() ? u"" : escaped);
-  return {escaped, escaped.size() + 1 > max_line_length};
+  const bool escaped_fits = escaped.size() + 1 <= max_line_length;
+  if (escaped_fits || natural_fits) return {escaped, !escaped_fits};
+  return {natural, true};
 }
 
 }  // namespace tapelist

@@ -133,5 +133,32 @@ TEST(line_writer, reports_a_line_longer_than_the_converter_takes) {
   EXPECT_FALSE(writer.write({information_block_size, 10, fits}).too_long);
 }
 
+// A record of long keywords lists longer than the converter takes; escaping
+// the fewest keywords that make room keeps it convertible.
+TEST(line_writer, escapes_just_enough_long_keywords_to_fit_a_line) {
+  listpack::text_codec codec("UTF-8");
+  const writable_characters writable = writable_in(codec);
+  line_writer writer(writable);
+  auto randomize = [](std::size_t n) {
+    std::u16string text;
+    for (std::size_t i = 0; i < n; ++i) text += u"RANDOMIZE";
+    return text;
+  };
+  const struct {
+    std::size_t keywords;
+    std::u16string listed;
+  } cases[] = {
+      {56, u"10 " + randomize(56)},        // 508 characters and a newline
+      {57, u"10 {CB}" + randomize(56)},    // one escape makes room
+      {60, u"10 {CBCBCBCBCBCBCB}" + randomize(53)},
+  };
+  for (const auto& c : cases) {
+    const written_line line =
+        writer.write({information_block_size, 10, std::string(c.keywords, '\xCB')});
+    EXPECT_FALSE(line.too_long) << c.keywords;
+    EXPECT_EQ(line.text, c.listed) << c.keywords;
+  }
+}
+
 }  // namespace
 }  // namespace tapelist
