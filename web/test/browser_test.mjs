@@ -301,13 +301,13 @@ try {
       `recording: downloaded ${read_image.name} is beepread's image (${read_image.bytes.length} bytes)`);
     await shot(page, 'recording');
 
+    await page.select('#list-encoding', 'utf-8');
     await page.click('#found tbody tr button');
     await page.waitForFunction(() => document.getElementById('listed').value !== '');
     const read_listing = await download(page, '#download-listing');
     const expected_read_listing = tool_output(tapelist, ['-w', path.join(scratch, 'read.mzt')],
       path.join(scratch, 'read.listed'));
     check(same_bytes(read_listing.bytes, expected_read_listing), 'recording: "List it" lists the image read');
-    await page.select('#list-encoding', 'utf-8');
 
     const silence = path.join(scratch, 'silence.wav');
     fs.writeFileSync(silence, silence_wav());
