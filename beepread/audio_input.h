@@ -1,18 +1,14 @@
-// A recording read through libsndfile: any format and sample width it
-// knows, as float frames, a buffer at a time. "-" is standard input.
+// A recording as float frames, a buffer at a time. "-" is standard input.
+// Each build reads through one of two readers: libsndfile (any format and
+// sample width it knows) where the system has it, else WAV files only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
-
-#include <sndfile.h>
 
 namespace beepread {
-
-struct memory_view;
 
 class audio_input {
  public:
@@ -38,19 +34,15 @@ class audio_input {
   std::size_t read(float* buffer, std::size_t frames);
 
  private:
-  void take(SNDFILE* file, const SF_INFO& info);
+  struct state;  // the reader's own, in its source file
+  void take_properties();
 
   std::string name_;
-  std::unique_ptr<memory_view> memory_;
-  void* file_ = nullptr;
+  std::unique_ptr<state> state_;
   double rate_ = 0;
   unsigned channels_ = 0;
   std::int64_t frames_ = -1;
   bool seekable_ = false;
-  // Samples of 16 bits or fewer are read as integers, which libsndfile
-  // hands over without a conversion of its own, and scaled here.
-  bool integer_ = false;
-  std::vector<short> integers_;
 };
 
 }  // namespace beepread

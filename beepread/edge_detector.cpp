@@ -46,6 +46,7 @@ edge_detector::edge_detector(double sampling_rate, double smoothing_hz)
 }
 
 void edge_detector::tune(double period) {
+  ++tunings_;
   const double slow = 1.0 - std::exp(-1.0 / (drift_seconds * rate_));
   slow_ = static_cast<float>(slow);
   for (std::size_t n = 0; n <= level_blocks; ++n)
@@ -87,6 +88,16 @@ void edge_detector::tune(double period) {
   }
 }
 
+void edge_detector::filter_blocks(std::size_t from, std::size_t to) {
+  lanes state = std::bit_cast<lanes>(state_);
+  const float* in = input_.data();
+  for (std::size_t b = from; b < to; ++b) {
+    output_[b] = filter_block(in + b * block_frames, state);
+    states_[b] = state;
+  }
+  state_ = std::bit_cast<state_array>(state);
+}
+
 float edge_detector::filter_one(const float* in) {
   float u = in[history];
   if (despike_) {
@@ -117,12 +128,11 @@ void edge_detector::keep_history(std::size_t count) {
 
 edge edge_detector::flip(float x, float threshold, std::int64_t frame) {
   // The threshold was crossed between the last frame and this one.
-  const double previous = previous_;
-  const double step = x - previous;
-  const double fraction = step != 0 ? std::clamp((threshold - previous) / step, 0.0, 1.0) : 1.0;
+  const float step = x - previous_;
+  const float fraction = step != 0 ? std::clamp((threshold - previous_) / step, 0.0f, 1.0f) : 1.0f;
   is_high_ = !is_high_;
   previous_ = x;
-  return {static_cast<double>(frame) - 2.0 + fraction, is_high_};
+  return {static_cast<double>(frame) - 2.0 + static_cast<double>(fraction), is_high_};
 }
 
 }  // namespace beepread

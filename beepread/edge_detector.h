@@ -39,40 +39,56 @@ class edge_detector {
   template <class on_edge_call>
   void run(const float* samples, std::size_t count, std::size_t stride, on_edge_call&& on_edge) {
     gather(samples, count, stride);
-    const float* in = input_.data();  // in[i + history] is sample i
-    lanes state = std::bit_cast<lanes>(state_);
+    const std::size_t whole = count / block_frames;
+    output_.resize(whole);
+    states_.resize(whole);
+    // Every block filtered ahead with the present tuning; a tuning that an
+    // edge brings filters the rest again.
+    filter_blocks(0, whole);
+    state_array last = state_;
     float previous = previous_;
     float margin = margin_of(level_);
+    // The signal turned so that the next edge is a rise past `margin`.
+    float sense = is_high_ ? -1.0f : 1.0f;
     lanes distance{};  // from the middle, summed over the blocks since the level last moved
-    std::size_t i = 0, blocks = 0;
-    for (; i + block_frames <= count; i += block_frames) {
-      const lanes x = filter_block(in + i, state);
+    std::size_t blocks = 0;
+    for (std::size_t b = 0; b < whole; ++b) {
+      const lanes x = output_[b];
       distance += absolute(x);
-      if (++blocks == level_blocks) margin = follow_level(distance, blocks);
-      if (!any(is_high_ ? x < -margin : x > margin)) {
+      if (++blocks == level_blocks) {
+        margin = follow_level(distance, level_blocks);
+        distance = lanes{};
+        blocks = 0;
+      }
+      if (!any(x * sense > margin)) {
         previous = x[block_frames - 1];
         continue;
       }
       // An edge in this block, rarely two: lane by lane.
-      state_ = std::bit_cast<state_array>(state);
-      const std::int64_t first = frame_ + static_cast<std::int64_t>(i) + 1;
+      state_ = std::bit_cast<state_array>(states_[b]);
+      const unsigned tunings = tunings_;
+      const std::int64_t first = frame_ + static_cast<std::int64_t>(b * block_frames) + 1;
       for (std::size_t k = 0; k < block_frames; ++k) {
-        const float threshold = is_high_ ? -margin : margin;
-        if (is_high_ ? x[k] < threshold : x[k] > threshold) {
+        if (x[k] * sense > margin) {
           previous_ = previous;
-          on_edge(flip(x[k], threshold, first + static_cast<std::int64_t>(k)));
+          on_edge(flip(x[k], sense * margin, first + static_cast<std::int64_t>(k)));
+          sense = -sense;
         }
         previous = x[k];
       }
-      state = std::bit_cast<lanes>(state_);
+      if (tunings == tunings_) {
+        state_ = last;
+      } else {
+        filter_blocks(b + 1, whole);
+        last = state_;
+      }
     }
     follow_level(distance, blocks);
-    state_ = std::bit_cast<state_array>(state);
     previous_ = previous;
-    frame_ += static_cast<std::int64_t>(i);
+    frame_ += static_cast<std::int64_t>(whole * block_frames);
     // The last few samples one at a time.
-    for (; i < count; ++i) {
-      const float x = filter_one(in + i);
+    for (std::size_t i = whole * block_frames; i < count; ++i) {
+      const float x = filter_one(input_.data() + i);
       ++frame_;
       const float threshold = is_high_ ? -margin_of(level_) : margin_of(level_);
       if (is_high_ ? x < threshold : x > threshold) on_edge(flip(x, threshold, frame_));
@@ -105,8 +121,12 @@ class edge_detector {
     return v;
   }
   static bool any(lane_mask m) {
+#if defined(__SSE__)
+    return __builtin_ia32_movmskps(std::bit_cast<lanes>(m)) != 0;
+#else
     const auto halves = std::bit_cast<std::array<std::int64_t, 2>>(m);
     return (halves[0] | halves[1]) != 0;
+#endif
   }
   static lanes absolute(lanes v) { return std::bit_cast<lanes>(std::bit_cast<lane_mask>(v) & 0x7FFFFFFF); }
 
@@ -117,33 +137,30 @@ class edge_detector {
       // The middle one of each three samples: a lone spike goes, an edge
       // stays where it is.
       const lanes a = load(in), b = load(in + 1);
-      const lanes low = a < b ? a : b, high = a < b ? b : a;
-      u = u < low ? low : (u > high ? high : u);
+      // Written as the processor's min and max take them.
+      const lanes low = a < b ? a : b, high = a > b ? a : b;
+      const lanes floor = low > u ? low : u;
+      u = floor < high ? floor : high;
     }
+    // Sums in pairs: the state's way from one block to the next, the
+    // chain that bounds the speed, stays short.
     const block_response& r = response_;
-    lanes out = r.output_from_input[0] * u[0];
-    lanes next = r.state_from_input[0] * u[0];
-    for (std::size_t j = 1; j < block_frames; ++j) {
-      out += r.output_from_input[j] * u[j];
-      next += r.state_from_input[j] * u[j];
-    }
-    for (std::size_t k = 0; k < stages; ++k) {
-      out += r.output_from_state[k] * state[k];
-      next += r.state_from_state[k] * state[k];
-    }
+    const auto both = [&](const lanes (&columns)[4], lanes v) {
+      return (columns[0] * v[0] + columns[1] * v[1]) + (columns[2] * v[2] + columns[3] * v[3]);
+    };
+    const lanes out = both(r.output_from_input, u) + both(r.output_from_state, state);
+    const lanes next = both(r.state_from_input, u) + both(r.state_from_state, state);
     state = next;
     return out;
   }
 
   // Follows the mean distance from the middle, `distance` summed over
-  // `blocks` blocks, which start again; returns the margin of the trigger.
-  float follow_level(lanes& distance, std::size_t& blocks) {
+  // `blocks` blocks; returns the margin of the trigger.
+  float follow_level(lanes distance, std::size_t blocks) {
     if (blocks > 0) {
-      const float mean = (distance[0] + distance[1] + distance[2] + distance[3]) / (blocks * block_frames);
+      const float mean = (distance[0] + distance[1] + distance[2] + distance[3]) / static_cast<float>(blocks * block_frames);
       level_ += slow_blocks_[blocks] * (mean - level_);
     }
-    distance = lanes{};
-    blocks = 0;
     return margin_of(level_);
   }
   static float margin_of(float level) {
@@ -151,6 +168,8 @@ class edge_detector {
     return m < minimum_margin ? minimum_margin : m;
   }
 
+  // Filters blocks `from` to `to` of the input from state_, which moves on.
+  void filter_blocks(std::size_t from, std::size_t to);
   float filter_one(const float* in);
   void gather(const float* samples, std::size_t count, std::size_t stride);
   void keep_history(std::size_t count);
@@ -174,7 +193,9 @@ class edge_detector {
   float previous_ = 0;
   bool is_high_ = false;
   std::int64_t frame_ = 0;
+  unsigned tunings_ = 0;  // counts the calls of tune
   std::vector<float> input_ = std::vector<float>(history);
+  std::vector<lanes> output_, states_;  // of each block: the filtered samples and the state after it
 };
 
 }  // namespace beepread

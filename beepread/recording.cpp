@@ -7,7 +7,7 @@ namespace beepread {
 
 namespace {
 
-constexpr std::size_t chunk_frames = 4096;
+constexpr std::size_t chunk_frames = 16384;
 
 // One pass with the readings given; `settled` tells whether the other
 // readings could have found more.

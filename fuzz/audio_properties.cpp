@@ -1,7 +1,8 @@
-// audio_decode: arbitrary bytes as a recording. Whatever libsndfile makes of
-// them, beepread either refuses them with "cannot read NAME: REASON" or
-// decodes them to the end, in both modes, without a crash or a hang, and
-// every block it reports lies within the recording.
+// audio_decode: arbitrary bytes as a recording. Whatever the build's audio
+// reader makes of them, beepread either refuses them with "cannot read NAME:
+// REASON" or decodes them to the end, in both modes, without a crash or a
+// hang, and every block it reports lies within the recording. The WAV reader
+// on its own does the same and never yields more frames than the bytes hold.
 #include <string>
 #include <vector>
 
@@ -9,11 +10,33 @@
 #include "decoder.h"
 #include "error.h"
 #include "properties.h"
+#include "wav_reader.h"
 
 namespace {
 
 constexpr std::size_t chunk_frames = 1024;
 constexpr std::int64_t largest_frames = 1 << 20;  // a header may claim far more than the bytes hold
+
+bool is_read_message(const std::string& message, const std::string& name) {
+  return message.rfind("cannot read " + name + ": ", 0) == 0 && message.back() == '\n';
+}
+
+std::string check_wav_reader(const std::uint8_t* data, std::size_t size) {
+  const std::string name = "fuzz.wav";
+  try {
+    beepread::wav_reader reader(name, beepread::byte_source(data, size));
+    const beepread::wav_format& f = reader.format();
+    if (f.channels == 0 || f.rate == 0 || f.sample_bytes == 0) return "a WAV format without samples";
+    if (reader.frames() * f.frame_bytes() > static_cast<std::int64_t>(size)) return "more frames than bytes";
+    std::vector<float> buffer(chunk_frames * f.channels);
+    std::int64_t frames = 0;
+    while (const std::size_t got = reader.read(buffer.data(), chunk_frames)) frames += static_cast<std::int64_t>(got);
+    if (frames != reader.frames()) return "a frame count the samples do not match";
+  } catch (const beepread::error& e) {
+    if (!is_read_message(e.what(), name)) return std::string("unexpected message: ") + e.what();
+  }
+  return "";
+}
 
 std::string check_mode(const std::uint8_t* data, std::size_t size, bool data_only) {
   const std::string name = "fuzz.wav";
@@ -34,9 +57,7 @@ std::string check_mode(const std::uint8_t* data, std::size_t size, bool data_onl
       if (d.channel >= audio.channels()) return "a file on a channel the recording lacks";
     }
   } catch (const beepread::error& e) {
-    const std::string message = e.what();
-    if (message.rfind("cannot read " + name + ": ", 0) != 0 || message.back() != '\n')
-      return "unexpected message: " + message;
+    if (!is_read_message(e.what(), name)) return std::string("unexpected message: ") + e.what();
   }
   return "";
 }
@@ -46,6 +67,7 @@ std::string check_mode(const std::uint8_t* data, std::size_t size, bool data_onl
 namespace fuzz {
 
 std::string check_audio_decode(const std::uint8_t* data, std::size_t size) {
+  if (std::string violation = check_wav_reader(data, size); !violation.empty()) return violation;
   for (bool data_only : {false, true}) {
     const std::string violation = check_mode(data, size, data_only);
     if (!violation.empty()) return violation;

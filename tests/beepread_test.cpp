@@ -14,6 +14,8 @@ namespace {
 const std::string beepcast = BEEPCAST_PATH;
 const std::string beepread = BEEPREAD_PATH;
 const std::string listpack = LISTPACK_PATH;
+// A build without libsndfile reads WAV files only, through its own reader.
+constexpr bool beepread_wav_only = BEEPREAD_WAV_ONLY;
 
 std::string random_bytes(std::size_t size, unsigned seed) {
   std::mt19937 generator(seed);
@@ -100,8 +102,13 @@ TEST(beepread_round_trip, reads_flac_and_standard_input) {
   const std::string image = corpus_image();
   render(dir, image, {"-r", "44100", "-q", "16"});
   ASSERT_EQ(run_program(SOX_PATH, {dir.path("in.wav"), dir.path("in.flac")}).status, 0);
-  EXPECT_EQ(run_program(beepread, {dir.path("in.flac"), dir.path("flac.mzt")}).status, 0);
-  EXPECT_TRUE(read_file(dir.path("flac.mzt")) == image);
+  if (beepread_wav_only) {
+    EXPECT_EQ(run_program(beepread, {dir.path("in.flac"), dir.path("flac.mzt")}).err,
+              "cannot read " + dir.path("in.flac") + ": not a WAV file (this build reads WAV only)\n");
+  } else {
+    EXPECT_EQ(run_program(beepread, {dir.path("in.flac"), dir.path("flac.mzt")}).status, 0);
+    EXPECT_TRUE(read_file(dir.path("flac.mzt")) == image);
+  }
   EXPECT_EQ(run_program(beepread, {"-", dir.path("stdin.mzt")}, read_file(dir.path("in.wav"))).status, 0);
   EXPECT_TRUE(read_file(dir.path("stdin.mzt")) == image);
 }
@@ -239,7 +246,8 @@ TEST(beepread_failures, end_with_a_message_and_write_nothing) {
        "file 1 (\"HELLO\"): the recording ends inside the data block, at "},
       {{dir.path("damaged.wav"), dir.path("keep.mzt")}, "file 1 (\"HELLO\"): damaged data block, first doubtful byte at "},
       {{dir.path("text.wav"), dir.path("keep.mzt")},
-       "cannot read " + dir.path("text.wav") + ": Format not recognised.\n"},
+       "cannot read " + dir.path("text.wav") + ": " +
+           (beepread_wav_only ? "not a WAV file (this build reads WAV only)" : "Format not recognised.") + "\n"},
       {{dir.path("missing.wav"), dir.path("keep.mzt")}, "cannot read " + dir.path("missing.wav") + ": "},
       {{"--channel", "right", dir.path("in.wav"), dir.path("keep.mzt")}, dir.path("in.wav") + " has no right channel\n"},
       {{"--channel", "middle", dir.path("in.wav"), dir.path("keep.mzt")}, "--channel takes left or right, not 'middle'\n"},
