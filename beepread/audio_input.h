@@ -17,6 +17,8 @@ class audio_input {
   // A recording held in memory, under `name` for the messages.
   audio_input(const std::string& name, const unsigned char* data, std::size_t size);
   ~audio_input();
+  // What this build reads, for the usage text.
+  static const char* readable_formats();
   audio_input(const audio_input&) = delete;
   audio_input& operator=(const audio_input&) = delete;
 

@@ -82,6 +82,8 @@ audio_input::audio_input(const std::string& name, const unsigned char* data, std
 
 audio_input::~audio_input() = default;
 
+const char* audio_input::readable_formats() { return "WAV, FLAC, AIFF or other audio file"; }
+
 void audio_input::take_properties() {
   if (!state_->file) throw error("cannot read " + name_ + ": " + sf_strerror(nullptr) + "\n");
   const SF_INFO& info = state_->info;

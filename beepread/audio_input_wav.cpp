@@ -52,6 +52,8 @@ audio_input::audio_input(const std::string& name, const unsigned char* data, std
 
 audio_input::~audio_input() = default;
 
+const char* audio_input::readable_formats() { return "WAV file (this build reads WAV only)"; }
+
 void audio_input::take_properties() {
   const wav_format& f = state_->reader->format();
   rate_ = f.rate;

@@ -2,7 +2,6 @@
 // its tape image, with both blocks verified.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -48,16 +47,15 @@ std::vector<decoded_file> read_with_progress(audio_input& audio, const options& 
 
 // Whether `name` is the recording itself.
 bool names_recording(const std::string& recording, const std::string& name) {
-  std::FILE* in = recording == "-" ? stdin : std::fopen(recording.c_str(), "rb");
-  if (!in) return false;
+  std::FILE* in = nullptr;
+  if (platform::open_input(recording, in) != platform::open_result::opened) return false;
   const auto identity = platform::identify(in);
-  if (in != stdin) std::fclose(in);
+  platform::close_input(in);
   return identity && platform::names_file(name, *identity);
 }
 
 int run(const options& o) {
-  std::error_code ignored;
-  const bool to_directory = o.output != "-" && std::filesystem::is_directory(o.output, ignored);
+  const bool to_directory = o.output != "-" && platform::is_directory(o.output);
   if (o.output == "-" && platform::is_terminal(stdout)) throw error("cannot write binary data to a terminal\n");
   audio_input audio(o.recording);
   const std::vector<decoded_file> found = read_with_progress(audio, o);
@@ -84,8 +82,11 @@ int run(const options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Messages end in a bare LF and images pass unchanged on every system.
+  platform::use_binary_standard_streams();
   try {
-    const options o = scan_options(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> arguments = platform::arguments(argc, argv);
+    const options o = scan_options(std::vector<std::string>(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()));
     if (o.action != command::decode) {
       std::fputs((o.action == command::help ? usage_text() : version_text()).c_str(), stdout);
       return 0;

@@ -1,6 +1,7 @@
 // Option scan: options and operands in any order, "--" ends the options.
 #include "options.h"
 
+#include "audio_input.h"
 #include "error.h"
 
 namespace beepread {
@@ -51,8 +52,8 @@ options scan_options(const std::vector<std::string>& args) {
 }
 
 std::string usage_text() {
-  return "usage: beepread [options] recording output\n"
-         "  recording        WAV, FLAC, AIFF or other audio file, - for standard input\n"
+  return std::string("usage: beepread [options] recording output\n") +
+         "  recording        " + audio_input::readable_formats() + ", - for standard input\n"
          "  output           tape image for the first file found, or a directory\n"
          "                   for every file found (NN-NAME.mzt)\n"
          "options:\n"

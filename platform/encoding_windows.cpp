@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "euc_jp_check.h"
+
 namespace platform {
 
 namespace {
@@ -13,6 +15,7 @@ namespace {
 constexpr UINT no_code_page = 0;
 constexpr UINT utf8_code_page = 65001;
 constexpr UINT ascii_code_page = 20127;
+constexpr UINT euc_jp_code_page = 20932;
 constexpr char code_page_prefix[] = "CP";
 constexpr char unencodable = '?';
 constexpr std::size_t max_trailing_cut = 3;  // bytes of a character cut off at the end
@@ -28,7 +31,7 @@ constexpr named_code_page named_code_pages[] = {
     {"UTF-8", utf8_code_page},
     {"CP932", 932},
     {"SHIFT_JIS", 932},
-    {"EUC-JP", 20932},
+    {"EUC-JP", euc_jp_code_page},
     {"US-ASCII", ascii_code_page},
 };
 
@@ -46,7 +49,7 @@ UINT code_page_of(const std::string& codeset) {
     unsigned long number = std::strtoul(codeset.c_str() + sizeof code_page_prefix - 1, &end, 10);
     if (*end == '\0') code_page = static_cast<UINT>(number);
   }
-  if (code_page == 51932) code_page = 20932;
+  if (code_page == 51932) code_page = euc_jp_code_page;
   return code_page != no_code_page && IsValidCodePage(code_page) ? code_page : no_code_page;
 }
 
@@ -76,6 +79,8 @@ std::string encode_character(UINT code_page, std::u16string_view c) {
   // Some code pages write a character they lack as bytes that read back as
   // another one: only bytes that give the character back will do.
   std::string encoded(bytes, static_cast<std::size_t>(size));
+  // Nor do codes that iconv would refuse to read on the other systems.
+  if (code_page == euc_jp_code_page && euc_jp_refused_at(encoded, false)) return std::string(1, unencodable);
   std::u16string back;
   if (!decode_whole(code_page, encoded, back) || back != c) return std::string(1, unencodable);
   return encoded;
@@ -109,6 +114,14 @@ bool text_converter::decode(std::string_view bytes, std::u16string& text, bool c
   if (stopped_at) *stopped_at = 0;
   const UINT code_page = state_->code_page;
   if (code_page == no_code_page) return false;
+  // Code page 20932 reads unassigned and user-defined codes, and pairs
+  // with a wrong second byte, that iconv refuses on the other systems.
+  if (code_page == euc_jp_code_page) {
+    if (const std::optional<std::size_t> refused = euc_jp_refused_at(bytes, cut)) {
+      if (stopped_at) *stopped_at = *refused;
+      return false;
+    }
+  }
   if (decode_whole(code_page, bytes, text)) return true;
   // The head of a longer text may end inside a character: drop its bytes.
   for (std::size_t drop = 1; cut && drop <= max_trailing_cut && drop <= bytes.size(); ++drop)

@@ -90,6 +90,11 @@ bool names_file(const std::string& name, const file_identity& identity) {
          static_cast<std::uint64_t>(status.st_ino) == identity.inode;
 }
 
+bool is_directory(const std::string& name) {
+  struct stat status;
+  return ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 std::optional<std::uint64_t> regular_file_size(std::FILE* stream) {
   struct stat status;
   if (::fstat(::fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;

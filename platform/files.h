@@ -58,6 +58,9 @@ std::optional<std::uint64_t> regular_file_size(std::FILE* stream);
 
 bool is_terminal(std::FILE* stream);
 
+// Whether `name` is an existing directory (its links followed).
+bool is_directory(const std::string& name);
+
 // Makes a standard stream carry bytes unchanged (no line-end translation).
 void set_binary_mode(std::FILE* stream);
 

@@ -119,6 +119,11 @@ open_result open_input_file(const std::string& name, std::FILE*& stream) {
   return open_result::cannot_open;
 }
 
+bool is_directory(const std::string& name) {
+  const DWORD attributes = GetFileAttributesW(wide(name).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 std::optional<file_identity> identify(std::FILE* stream) { return identity_of(handle_of(stream)); }
 
 bool names_file(const std::string& name, const file_identity& identity) {

@@ -9,11 +9,11 @@ Wine is taken from $WINE (default: wine64 from PATH or Debian's place). The
 Wine prefix lives in WINDOWS_BUILD, so a first run takes half a minute more.
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import wave
 from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[2]
@@ -32,6 +32,9 @@ RENDER_SETTINGS = [
     ["-c", "2"], ["-w", "200"], ["-w", "300", "-r", "22050"], ["-s", "3"], ["-s", "0"],
     ["-d"], ["-d", "-r", "11025", "-q", "16", "-c", "2"], ["-r", "96000", "-w", "249"],
 ]
+# Renders that beepread reads back (a few: each takes a while under Wine).
+READ_BACK_SETTINGS = [[], ["-q", "16", "-c", "2"], ["-w", "300", "-r", "22050"],
+                      ["-d", "-r", "11025", "-q", "16", "-c", "2"]]
 
 
 def find_wine():
@@ -86,7 +89,8 @@ class Runner:
                 path.write_bytes(content)
         result = subprocess.run(self.program(side, name) + args, cwd=folder, input=stdin,
                                 capture_output=True, env=self.env, timeout=120)
-        files = {p.name: p.read_bytes() for p in folder.iterdir() if p.is_file()}
+        files = {p.relative_to(folder).as_posix(): p.read_bytes()
+                 for p in sorted(folder.rglob("*")) if p.is_file()}
         return result.returncode, result.stdout, result.stderr, files
 
     def case(self, label, name, args, inputs, stdin=b""):
@@ -96,7 +100,6 @@ class Runner:
         native = self.run_side("native", name, args, stdin, inputs)
         windows = self.run_side("windows", name, args, stdin, inputs)
         parts = ("exit status", "standard output", "standard error", "files")
-        native, windows = known_differences(native), known_differences(windows)
         for part, a, b in zip(parts, native, windows):
             if a != b:
                 shown = (lambda v: v[:300]) if part != "files" else (
@@ -107,15 +110,16 @@ class Runner:
         return native
 
 
-# Code page 20932 takes some byte pairs that iconv's EUC-JP refuses (BF 50
-# in a UTF-8 listing read as EUC-JP), so the decode note may name a later
-# byte on Windows; the refusal itself must still agree.
-EUC_JP_NOTE = re.compile(rb"byte 0x[0-9A-F]{2} at column [0-9]+ does not decode as EUC-JP")
-
-
-def known_differences(result):
-    status, out, err, files = result
-    return status, out, EUC_JP_NOTE.sub(b"a byte does not decode as EUC-JP", err), files
+    def windows_case(self, label, name, args, inputs, status, stream, text, whole=True):
+        """Runs `name` on Windows alone, where its output differs from the
+        native build's by design: the exit status, and `text` as the whole
+        of `stream` ("out" or "err"), or within it."""
+        self.cases += 1
+        result = self.run_side("windows", name, args, b"", inputs)
+        got = result[1] if stream == "out" else result[2]
+        if result[0] != status or (got != text if whole else text not in got):
+            self.failures.append(f"{label}: not as expected on Windows\n  status {result[0]}, "
+                                 f"{stream}: {got[:300]!r}\n  wanted {status}, {text!r}")
 
 
 def listing_cases(run, corpus):
@@ -160,6 +164,12 @@ def command_line_cases(run):
     run.case("listpack standard streams", "listpack", ["-w", "T", "-", "-"], {}, stdin=hello)
     run.case("listpack undecodable", "listpack", ["-w", "T", "in.bas", "out.mzt"],
              {"in.bas": b"10 PRINT \"\x82\xa0\"\n"})
+    # Codes that code page 20932 reads but iconv refuses: a wrong second
+    # byte, an unassigned cell, a user-defined row, a kana of the wrong byte.
+    for label, code in (("BF 50", b"\xbf\x50"), ("A9 A1", b"\xa9\xa1"), ("F5 A1", b"\xf5\xa1"),
+                        ("8E E0", b"\x8e\xe0"), ("A2 AF", b"\xa2\xaf")):
+        run.case(f"listpack -e refuses {label}", "listpack", ["-e", "T", "in.bas", "out.mzt"],
+                 {"in.bas": b"10 PRINT \"\xa4\xa2" + code + b"\"\n"})
     run.case("listpack names outside ASCII", "listpack",
              ["-w", "テスト", "かな.bas", "出力.mzt"], {"かな.bas": hello})
     image = run.case("listpack image for beepcast", "listpack", ["-w", "HELLO", "in.bas", "out.mzt"],
@@ -171,9 +181,12 @@ def command_line_cases(run):
 
 
 def render_cases(run, image):
+    """Returns the native renders, by their settings."""
+    renders = {}
     for settings in RENDER_SETTINGS:
-        run.case(f"beepcast {' '.join(settings) or 'defaults'}", "beepcast",
-                 settings + ["in.mzt", "out.wav"], {"in.mzt": image})
+        result = run.case(f"beepcast {' '.join(settings) or 'defaults'}", "beepcast",
+                          settings + ["in.mzt", "out.wav"], {"in.mzt": image})
+        renders[tuple(settings)] = result[3].get("out.wav", b"")
     run.case("beepcast to standard output", "beepcast", ["in.mzt", "-"], {"in.mzt": image})
     # 0x1A and 0x0A bytes early in the image: a text-mode stream would end or change there.
     marked = image[:6] + b"\x1a\x0a" + image[8:]
@@ -187,6 +200,53 @@ def render_cases(run, image):
     run.case("beepcast short image", "beepcast", ["in.mzt", "out.wav"], {"in.mzt": image[:100]})
     run.case("beepcast bad rate", "beepcast", ["-r", "100", "in.mzt", "out.wav"], {"in.mzt": image})
     run.case("beepcast usage", "beepcast", ["in.mzt"], {"in.mzt": image})
+    return renders
+
+
+def joined_wav(parts, gap_seconds=1):
+    """The samples of WAV files of one format, one after another with
+    silence between them, as one WAV file."""
+    frames = []
+    for part in parts:
+        with wave.open(str(part), "rb") as w:
+            params = w.getparams()
+            frames.append(w.readframes(w.getnframes()))
+    silence = (b"\x80" if params.sampwidth == 1 else b"\0\0") * params.framerate * gap_seconds
+    out = Path(parts[0]).with_name("joined.wav")
+    with wave.open(str(out), "wb") as w:
+        w.setparams(params)
+        w.writeframes(silence.join(frames))
+    return out.read_bytes()
+
+
+def read_back_cases(run, renders, kana_image, work):
+    for settings in READ_BACK_SETTINGS:
+        wav = renders[tuple(settings)]
+        data_only = ["-d"] if "-d" in settings else []
+        run.case(f"beepread {' '.join(settings) or 'defaults'}", "beepread",
+                 data_only + ["in.wav", "out.mzt"], {"in.wav": wav})
+    wav = renders[()]
+    run.case("beepread standard input", "beepread", ["-", "out.mzt"], {}, stdin=wav)
+    run.case("beepread -v, names outside ASCII", "beepread", ["-v", "音.wav", "テープ.mzt"],
+             {"音.wav": wav})
+    kana_wav = run.case("beepcast kana image for beepread", "beepcast", ["in.mzt", "out.wav"],
+                        {"in.mzt": kana_image})[3]["out.wav"]
+    (work / "a.wav").write_bytes(wav)
+    (work / "b.wav").write_bytes(kana_wav)
+    several = joined_wav([work / "a.wav", work / "b.wav", work / "a.wav"])
+    run.case("beepread several files into a folder", "beepread", ["in.wav", "out"],
+             {"in.wav": several, "out": None})
+    run.case("beepread several files, the first", "beepread", ["in.wav", "out.mzt"],
+             {"in.wav": several})
+    run.case("beepread truncated", "beepread", ["in.wav", "out.mzt"], {"in.wav": wav[:-3000]})
+    run.case("beepread output over input", "beepread", ["in.wav", "in.wav"], {"in.wav": wav})
+    run.case("beepread --version", "beepread", ["--version"], {})
+    run.windows_case("beepread FLAC", "beepread", ["in.flac", "out.mzt"],
+                     {"in.flac": b"fLaC\0\0\0\x22" + bytes(34)}, 1, "err",
+                     b"cannot read in.flac: not a WAV file (this build reads WAV only)\n")
+    run.windows_case("beepread --help", "beepread", ["--help"], {}, 0, "out",
+                     b"  recording        WAV file (this build reads WAV only), - for standard input\n",
+                     whole=False)
 
 
 def tape_listing_cases(run, image):
@@ -213,8 +273,9 @@ def main():
         run = Runner(native, windows, Path(work))
         listing_cases(run, corpus)
         image, kana_image = command_line_cases(run)
-        render_cases(run, image)
+        renders = render_cases(run, image)
         tape_listing_cases(run, kana_image)
+        read_back_cases(run, renders, kana_image, Path(work))
         run.close()
     for failure in run.failures:
         print(failure)
