@@ -319,7 +319,8 @@ try {
       await page.$eval('#found', (e) => e.hidden), `recording without a tape: ${JSON.stringify(failure)}`);
     await read_recording(page, listings[0].file);
     const not_audio = await page.$$eval('#read-messages li.error', (items) => items.map((i) => i.textContent));
-    check(not_audio.length === 1 && not_audio[0].startsWith(`cannot read ${path.basename(listings[0].file)}: `),
+    check(JSON.stringify(not_audio) ===
+      JSON.stringify([`cannot read ${path.basename(listings[0].file)}: not a WAV file (this build reads WAV only)`]),
       `a listing opened as a recording: ${JSON.stringify(not_audio)}`);
     await shot(page, 'recording-refused');
   }
