@@ -5,8 +5,13 @@ measured side by side; and the peak memory for recordings of 2.5, 5 and 10
 minutes, which must not grow with the length.
 
     python3 bench/beepread.py [--build-dir build-bench] [--repeat 5]
+
+Prints the table as README shows it, indented, after a line with the date
+and the load average at the start. Besides the wall time each row has the
+processor time (user and system), which a busy machine disturbs far less.
 """
 import argparse
+import datetime
 import os
 import random
 import subprocess
@@ -17,6 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run as bench  # noqa: E402  the build and the launcher of the main benchmark
 
 BYTES_PER_MINUTE = 8900  # random bytes that beepcast renders in a minute at the default width
+ROW = "    %-10s %-40s %-10s %-10s %-20s %s"
 
 
 def recording(beepcast, work, minutes):
@@ -38,18 +44,21 @@ def main():
     subprocess.run(["cmake", "--build", args.build_dir, "--target", "beepread"], check=True,
                    stdout=subprocess.DEVNULL)
     beepread = os.path.join(args.build_dir, "beepread", "beepread")
-    print("%-10s %-40s %-10s %-14s %s" % ("tool", "case", "time", "ratio", "peak memory"))
+    load = ", ".join("%.2f" % x for x in os.getloadavg())
+    print("    %s, load average %s, --repeat %d" % (datetime.date.today().isoformat(), load, args.repeat))
+    print(ROW % ("tool", "case", "time", "cpu", "ratio (time, cpu)", "peak memory"))
     with tempfile.TemporaryDirectory() as work:
         for minutes in (10, 5, 2.5):
             wav = recording(tools["beepcast"], work, minutes)
             seconds = os.path.getsize(wav) / 2 / 44100
             out = os.path.join(work, "out.bin")
             # Side by side, in the same run and on the same file.
-            t, rss = bench.best(tools["measure"], [beepread, "-d", wav, out], args.repeat)
-            sox_t, sox_rss = bench.best(tools["measure"], ["sox", wav, "-n"], args.repeat)
+            t, rss, cpu = bench.best_with_cpu(tools["measure"], [beepread, "-d", wav, out], args.repeat)
+            sox_t, sox_rss, sox_cpu = bench.best_with_cpu(tools["measure"], ["sox", wav, "-n"], args.repeat)
             case = "%.1f min recording, 44.1 kHz 16-bit mono" % (seconds / 60)
-            print("%-10s %-40s %-10s %-14s %d KiB" % ("beepread", case, "%.3f s" % t, "%.2fx sox" % (t / sox_t), rss))
-            print("%-10s %-40s %-10s %-14s %d KiB" % ("sox -n", case, "%.3f s" % sox_t, "", sox_rss))
+            ratio = "%.2fx, %.2fx sox" % (t / sox_t, cpu / sox_cpu)
+            print(ROW % ("beepread", case, "%.3f s" % t, "%.3f s" % cpu, ratio, "%d KiB" % rss))
+            print(ROW % ("sox -n", case, "%.3f s" % sox_t, "%.3f s" % sox_cpu, "", "%d KiB" % sox_rss))
 
 
 if __name__ == "__main__":

@@ -1,5 +1,8 @@
-// Runs a command several times and prints the shortest wall time in seconds
-// and the largest peak resident size in KiB: `measure RUNS command args...`.
+// Runs a command several times and prints the shortest wall time in seconds,
+// the largest peak resident size in KiB and the shortest processor time
+// (user and system) in seconds: `measure RUNS command args...`. On a busy
+// machine the processor time stays near its quiet value where the wall time
+// does not.
 // A small launcher of its own, so that neither its start-up nor its memory
 // is charged to the command. The command's standard output is discarded.
 #include <fcntl.h>
@@ -17,7 +20,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const int runs = std::atoi(argv[1]);
-  double best = 1e300;
+  double best = 1e300, best_cpu = 1e300;
   long peak = 0;
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
@@ -38,8 +41,11 @@ int main(int argc, char* argv[]) {
       return 1;
     }
     if (took.count() < best) best = took.count();
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    if (cpu < best_cpu) best_cpu = cpu;
     if (usage.ru_maxrss > peak) peak = usage.ru_maxrss;
   }
-  std::printf("%.6f %ld\n", best, peak);
+  std::printf("%.6f %ld %.6f\n", best, peak, best_cpu);
   return 0;
 }

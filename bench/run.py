@@ -58,12 +58,19 @@ def listing(lines):
     return ("\n".join(text) + "\n").encode("utf-8")
 
 
-def best(measure, argv, repeat):
-    """Shortest wall time (s) and largest peak memory (KiB) of `repeat` runs."""
+def best_with_cpu(measure, argv, repeat):
+    """Shortest wall time (s), largest peak memory (KiB) and shortest
+    processor time, user and system (s), of `repeat` runs."""
     out = subprocess.run([measure, str(repeat)] + argv, check=True,
                          stdout=subprocess.PIPE, text=True).stdout
-    seconds, peak = out.split()
-    return float(seconds), int(peak)
+    seconds, peak, cpu = out.split()
+    return float(seconds), int(peak), float(cpu)
+
+
+def best(measure, argv, repeat):
+    """Shortest wall time (s) and largest peak memory (KiB) of `repeat` runs."""
+    seconds, peak, _ = best_with_cpu(measure, argv, repeat)
+    return seconds, peak
 
 
 def maximal_listing(listpack, work):
