@@ -145,13 +145,23 @@ try {
     if (!/^(file|data|blob):/.test(request.url())) page_errors.push('network: ' + request.url());
   });
 
+  // The time a user waits: a fresh page, a listing typed as soon as the
+  // tools are ready, converted. The test's own steps stay out of it.
+  const timed = await browser.newPage();
   const started = performance.now();
+  await timed.goto('file://' + path.join(page_dir, 'index.html'));
+  await timed.waitForSelector('body[data-ready]', { timeout: 20000 });
+  const ready_ms = performance.now() - started;
+  await timed.$eval('#listing', (e) => { e.value = '10 PRINT "HELLO"\n'; });
+  await timed.click('#convert');
+  await timed.waitForSelector('#listing-messages li');
+  const first_conversion_ms = performance.now() - started;
+  const page_clock_ms = await timed.evaluate(() => Number(document.body.dataset.firstConversionMs));
+  await timed.close();
+
   await page.goto('file://' + path.join(page_dir, 'index.html'));
   await page.waitForSelector('body[data-ready]', { timeout: 20000 });
-  const ready_ms = performance.now() - started;
   await shot(page, 'loaded');
-  let first_conversion_ms = null;
-  let page_clock_ms = null;
 
   for (const [index, listing] of listings.entries()) {
     const name = path.basename(listing.file, '.bas');
@@ -166,10 +176,6 @@ try {
     await page.$eval('#title', (e, t) => { e.value = t; }, title);
     await page.click('#convert');
     await page.waitForSelector('#listing-messages li');
-    if (first_conversion_ms === null) {
-      first_conversion_ms = performance.now() - started;
-      page_clock_ms = await page.evaluate(() => Number(document.body.dataset.firstConversionMs));
-    }
     const messages = await page.$$eval('#listing-messages li', (items) => items.map((i) => i.textContent));
     check(messages.length === 1 && messages[0] === 'conversion end', `${name}: message ${JSON.stringify(messages)}`);
 
