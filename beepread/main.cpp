@@ -1,5 +1,6 @@
 // beepread: finds every file in a recording of a cassette and gives back
 // its tape image, with both blocks verified.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,13 +11,13 @@
 #include "error.h"
 #include "files.h"
 #include "options.h"
+#include "recording.h"
 #include "report.h"
 
 namespace {
 
 using namespace beepread;
 
-constexpr std::size_t chunk_frames = 16384;
 constexpr double progress_after_seconds = 60;
 constexpr int progress_width = 40;
 
@@ -26,42 +27,22 @@ void show_progress(std::int64_t done, std::int64_t total) {
                std::string(progress_width - filled, ' ').c_str(), static_cast<int>(done * 100 / total));
 }
 
-// One pass through the recording with the readings given; `settled` tells
-// whether the other readings could have found more.
-std::vector<decoded_file> read_recording(audio_input& audio, const options& o, readings which, bool& settled) {
-  decoder reader(audio.sampling_rate(), audio.channels(), o.channel, o.data_only, which);
-  std::vector<float> buffer(chunk_frames * audio.channels());
+// The recording decoded, with a bar only where someone watches, and only
+// when the wait is long.
+std::vector<decoded_file> read_with_progress(audio_input& audio, const options& o) {
   const std::int64_t total = audio.frames();
-  // A bar only where someone watches, and only when the wait is long.
   const bool progress = platform::is_terminal(stderr) && total > 0 &&
                         static_cast<double>(total) / audio.sampling_rate() > progress_after_seconds;
-  std::int64_t done = 0;
+  if (!progress) return read_recording(audio, o);
   int shown = -1;
-  while (const std::size_t got = audio.read(buffer.data(), chunk_frames)) {
-    reader.feed(buffer.data(), got);
-    done += static_cast<std::int64_t>(got);
-    if (progress && static_cast<int>(done * 100 / total) != shown) {
-      shown = static_cast<int>(done * 100 / total);
-      show_progress(std::min(done, total), total);
-    }
-  }
-  if (progress) std::fprintf(stderr, "\r%*s\r", progress_width + 7, "");
-  std::vector<decoded_file> found = reader.finish();
-  settled = reader.settled();
+  std::vector<decoded_file> found = read_recording(audio, o, [&](std::int64_t done) {
+    const int percent = static_cast<int>(std::min(done, total) * 100 / total);
+    if (percent == shown) return;
+    shown = percent;
+    show_progress(std::min(done, total), total);
+  });
+  std::fprintf(stderr, "\r%*s\r", progress_width + 7, "");
   return found;
-}
-
-// A recording that can be read twice is read first the cheap way, and again
-// with every reading only when that left something undecoded.
-std::vector<decoded_file> read_recording(audio_input& audio, const options& o) {
-  if (o.channel >= static_cast<int>(audio.channels())) throw error(o.recording + " has no right channel\n");
-  bool settled = false;
-  if (audio.seekable()) {
-    std::vector<decoded_file> found = read_recording(audio, o, readings::first, settled);
-    if (settled) return found;
-    audio.rewind();
-  }
-  return read_recording(audio, o, readings::every, settled);
 }
 
 // Whether `name` is the recording itself.
@@ -77,7 +58,7 @@ int run(const options& o) {
   const bool to_directory = o.output != "-" && platform::is_directory(o.output);
   if (o.output == "-" && platform::is_terminal(stdout)) throw error("cannot write binary data to a terminal\n");
   audio_input audio(o.recording);
-  const std::vector<decoded_file> found = read_recording(audio, o);
+  const std::vector<decoded_file> found = read_with_progress(audio, o);
   const outcome result = judge(found, o, {audio.sampling_rate(), audio.channels(), audio.frames()}, to_directory);
   for (const std::string& line : result.report) std::fputs(line.c_str(), stderr);
   const bool warnings_pass = diagnostics::issue_warnings(stderr, "beepread", result.warnings, o.warnings);

@@ -153,7 +153,7 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
     }
     const std::vector<std::uint8_t> info = f.information ? f.information->bytes : std::vector<std::uint8_t>{};
     result.images.push_back({to_directory ? o.output + "/" + image_file_name(order, info, o.data_only) : o.output,
-                             image_of(f, o.data_only)});
+                             image_of(f, o.data_only), failures.empty()});
   }
   if (!to_directory && found.size() > 1) {
     const std::size_t more = found.size() - 1;

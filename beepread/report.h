@@ -15,6 +15,7 @@ namespace beepread {
 struct image {
   std::string path;
   std::vector<std::uint8_t> bytes;
+  bool verified = true;  // false for an image written by --force
 };
 
 struct outcome {

@@ -50,8 +50,12 @@ TEST(euc_jp_check, takes_the_byte_structure_of_supplementary_codes) {
       const std::string text = std::string("A\x8F") + static_cast<char>(second) + static_cast<char>(third) + "B";
       const auto ours = platform::euc_jp_refused_at(text, false);
       const auto theirs = iconv_refuses_at(euc_jp, text, false);
-      if (ours) EXPECT_EQ(ours, theirs) << std::hex << int{second} << " " << int{third};
-      if (!theirs) EXPECT_EQ(ours, std::nullopt) << std::hex << int{second} << " " << int{third};
+      if (ours) {
+        EXPECT_EQ(ours, theirs) << std::hex << int{second} << " " << int{third};
+      }
+      if (!theirs) {
+        EXPECT_EQ(ours, std::nullopt) << std::hex << int{second} << " " << int{third};
+      }
     }
   }
   EXPECT_EQ(platform::euc_jp_refused_at("A\x8F\xB0", false), 1u);

@@ -282,6 +282,11 @@ TEST(beepread_command_line, help_and_version) {
   const program_result help = run_program(beepread, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.substr(0, 44), "usage: beepread [options] recording output\n ");
+  // The reader this build has.
+  EXPECT_NE(help.out.find(beepread_wav_only
+                              ? "  recording        WAV file (this build reads WAV only), - for standard input\n"
+                              : "  recording        WAV, FLAC, AIFF or other audio file, - for standard input\n"),
+            std::string::npos);
   const program_result version = run_program(beepread, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("beepread ") + TAPETOOLS_VERSION + "\n");

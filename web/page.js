@@ -1,5 +1,6 @@
 // The page: a listing to a tape image, a tape image to the WAV of its
-// cassette signal, on the operations of tapetools.js.
+// cassette signal and back to a listing, a recording to tape images, on the
+// operations of tapetools.js.
 (function () {
   'use strict';
 
@@ -9,7 +10,10 @@
   // Encodings tried, in this order, to suggest one for a listing that is not UTF-8.
   const guessed_encodings = ['shift_jis', 'euc-jp'];
   const diagnostic = /^[a-z]+: (?:[^\n]*?: )?(warning|error): /;
+  const report_head = / Hz, \d+ channels?, [\d.]+ s\n$/;
+  const report_line = /^file \d+ at \d/;
   const wav_header_size = 44;
+  const read_delay_ms = 30;       // lets the page show that it is reading
   const zoom_lead_halves = 24;   // widths shown before the first block
   const zoom_span_halves = 200;  // widths shown in all
 
@@ -17,6 +21,8 @@
     listing: null,   // {bytes, name} of an opened file; null for typed text
     tape: null,      // {bytes, name}
     urls: {},        // the object URL of each download link, by its id
+    recording: null, // {bytes, name}
+    found_urls: [],  // the object URLs of the images read from it
     first_conversion_ms: null,
   };
 
@@ -390,6 +396,95 @@
     return result;
   }
 
+  // ---- a recording back to tape images ----
+
+  function open_recording(file) {
+    return read_file(file).then((bytes) => {
+      state.recording = { bytes, name: file.name };
+      return read_recording();
+    });
+  }
+
+  function show_found(files) {
+    state.found_urls.forEach((url) => URL.revokeObjectURL(url));
+    state.found_urls = [];
+    const table = $('found');
+    const body = table.tBodies[0];
+    body.textContent = '';
+    table.hidden = files.length === 0;
+    for (const file of files) {
+      const row = body.insertRow();
+      row.insertCell().textContent = file.name;
+      row.insertCell().textContent = `${file.image.length} bytes`;
+      const blocks = row.insertCell();
+      blocks.textContent = file.verified ? 'checksums good' : 'damaged (kept as asked)';
+      if (!file.verified) blocks.className = 'damaged';
+      const actions = document.createElement('div');
+      actions.className = 'controls';
+      const url = URL.createObjectURL(new Blob([file.image], { type: 'application/octet-stream' }));
+      state.found_urls.push(url);
+      const link = document.createElement('a');
+      link.className = 'button';
+      link.href = url;
+      link.download = file.name;
+      link.textContent = 'Download';
+      link.setAttribute('aria-label', `Download ${file.name}`);
+      const lister = document.createElement('button');
+      lister.type = 'button';
+      lister.className = 'secondary';
+      lister.textContent = 'List it';
+      lister.setAttribute('aria-label', `List ${file.name}`);
+      lister.addEventListener('click', () => {
+        use_tape(file.image, file.name, 'read from the recording');
+        list(false);
+        $('lister-section').scrollIntoView();
+      });
+      actions.append(link, lister);
+      row.insertCell().appendChild(actions);
+    }
+  }
+
+  // A long recording takes a moment: the page says so before it starts.
+  function read_recording() {
+    const section = $('recording-section');
+    section.dataset.reading = 'true';
+    $('read').disabled = true;
+    $('read-messages').textContent = '';
+    $('recording-source').textContent = `Reading ${state.recording.name}…`;
+    return new Promise((resolve) => setTimeout(resolve, read_delay_ms)).then(() => {
+      try {
+        return read_now();
+      } finally {
+        const { bytes, name } = state.recording;
+        $('recording-source').textContent = `${name}: ${bytes.length} bytes.`;
+        $('read').disabled = false;
+        delete section.dataset.reading;
+      }
+    });
+  }
+
+  function read_now() {
+    const { bytes, name } = state.recording;
+    const result = window.tapetools.readRecording(bytes, {
+      name,
+      channel: $('read-channel').value || null,
+      dataOnly: $('read-data-only').checked,
+      verbose: $('read-verbose').checked,
+      force: $('read-force').checked,
+    });
+    const list = show_messages($('read-messages'), result.messages, result.status !== 0);
+    // The report leads (a line for the recording, then one per file); after
+    // a failure every other plain line is a failure of a file.
+    const report_lines = result.messages.filter((m, i) =>
+      (i === 0 && report_head.test(m)) || report_line.test(m)).length;
+    [...list.children].forEach((item, i) => {
+      if (i < report_lines) item.className = 'report';
+      else if (result.status !== 0 && item.className === 'ok') item.className = 'error';
+    });
+    show_found(result.files);
+    return result;
+  }
+
   // ---- wiring ----
 
   function on_drop(zone, take) {
@@ -449,6 +544,17 @@
     $('reset-settings').addEventListener('click', reset_settings);
     $('list').addEventListener('click', () => list(false));
     $('list-info').addEventListener('click', () => list(true));
+
+    if (tools.readRecording) {
+      $('recording-section').hidden = false;
+      $('recording-file').addEventListener('change', (event) => {
+        const file = event.target.files[0];
+        if (file) open_recording(file);
+        event.target.value = '';
+      });
+      on_drop($('recording-section'), open_recording);
+      $('read').addEventListener('click', read_recording);
+    }
 
     $('encoding').disabled = true;
     reset_settings();

@@ -1,7 +1,7 @@
-// tapetools: the operations of listpack and beepcast for the page and for
-// tests, on the WebAssembly build of the tools' libraries. Once the module
-// is ready, window.tapetools holds them; window.tapetoolsReady is a promise
-// of the same object.
+// tapetools: the operations of listpack, beepcast, tapelist and beepread
+// for the page and for tests, on the WebAssembly build of the tools'
+// libraries. Once the module is ready, window.tapetools holds them;
+// window.tapetoolsReady is a promise of the same object.
 //
 //   convertListing(bytes, {encoding, title, replaceUnknown})
 //     -> {status, image, messages, lines, line}
@@ -10,6 +10,12 @@
 //   listTape(bytes, {encoding, info, name}) -> {status, listing, messages}
 //     (with info, the summary of the image in place of the listing; name
 //     stands for the image in messages)
+//   readRecording(bytes, {dataOnly, channel, verbose, force, name})
+//     -> {status, files: [{name, image, verified}], messages}
+//     (every file found in a WAV recording, as beepread finds them; channel
+//     'left' or 'right', else the one that decodes; verbose puts the report
+//     first among the messages; name stands for the recording in messages;
+//     absent from a build without the reader)
 //   blockStart({width, dataOnly}) -> seconds from the start of the signal
 //     to the first byte of its first block
 //   detectEncoding(bytes) -> 'utf-8' where the bytes tell, else null
@@ -84,8 +90,24 @@
       }
     }
 
-    function take(result) {
+    function take_files(result) {
+      const files = [];
+      for (let i = 0; i < module._result_file_count(result); i++) {
+        const at = module._result_file_bytes(result, i);
+        files.push({
+          name: module.UTF8ToString(module._result_file_name(result, i)),
+          image: module.HEAPU8.slice(at, at + module._result_file_size(result, i)),
+          verified: module._result_file_verified(result, i) === 1,
+        });
+      }
+      return files;
+    }
+
+    // The result as JavaScript values; `more` takes what else it holds
+    // before it is freed.
+    function take(result, more) {
       if (!result) return { status: 1, bytes: new Uint8Array(0), messages: ['cannot allocate memory\n'], line: 0 };
+      if (more) more(result);
       const at = module._result_bytes(result);
       const size = module._result_size(result);
       const taken = {
@@ -129,12 +151,26 @@
       return { status: r.status, listing: r.bytes, messages: r.messages };
     }
 
+    function read_recording(bytes, { dataOnly = false, channel = null, verbose = false, force = false,
+      name = 'recording.wav' } = {}) {
+      const words = [];
+      if (dataOnly) words.push('-d');
+      if (channel) words.push('--channel', channel);
+      if (verbose) words.push('-v');
+      if (force) words.push('--force');
+      let files = [];
+      const r = with_string(name, (name_at) => take(run(bytes, words,
+        (input, size, array, count) => module._read_recording(input, size, array, count, name_at)),
+      (result) => { files = take_files(result); }));
+      return { status: r.status, files, messages: r.messages };
+    }
+
     function block_start(settings = {}) {
       const s = Object.assign({}, render_defaults, settings);
       return with_string(s.width, (width_at) => module._block_start(width_at, s.dataOnly ? 1 : 0));
     }
 
-    return Object.freeze({
+    const api = {
       convertListing: convert_listing,
       renderTape: render_tape,
       listTape: list_tape,
@@ -142,7 +178,9 @@
       detectEncoding: detect_encoding,
       encodings: Object.keys(encoding_options),
       renderDefaults: Object.freeze(Object.assign({}, render_defaults)),
-    });
+    };
+    if (module._read_recording) api.readRecording = read_recording;
+    return Object.freeze(api);
   }
 
   global.tapetoolsReady = create_tapetools_module().then((module) => {

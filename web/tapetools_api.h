@@ -1,7 +1,8 @@
-// The operations of the web page as a C interface over the listpack and
-// beepcast libraries. Each takes the input bytes and the settings as words
-// of the tool's command line, and returns a result holding the exit status,
-// the output bytes and the messages exactly as the program prints them.
+// The operations of the web page as a C interface over the libraries of
+// listpack, beepcast, tapelist and beepread. Each takes the input bytes and
+// the settings as words of the tool's command line, and returns a result
+// holding the exit status, the output bytes and the messages exactly as the
+// program prints them.
 #pragma once
 
 #include <stddef.h>
@@ -28,6 +29,14 @@ tool_result* render_tape(const unsigned char* bytes, size_t size, const char* co
 tool_result* list_tape(const unsigned char* bytes, size_t size, const char* const* options,
                        int option_count, const char* name);
 
+// beepread: every file found in the recording `bytes` (an audio file, read
+// with the options `options`: "-d", "--channel" and "left" or "right", "-v",
+// "--force", "--strict", "--no-warnings"); `name` stands for the recording in
+// messages. Each image is one of the result's files, named as beepread names
+// it in a directory (01-NAME.mzt); the -v report comes first among the messages.
+tool_result* read_recording(const unsigned char* bytes, size_t size, const char* const* options,
+                            int option_count, const char* name);
+
 // The time in seconds from the start of the signal to the first byte of
 // its first block (the information block, or with `data_only` the data
 // block) for the short-pulse width `width` (microseconds, as for "-w").
@@ -41,6 +50,13 @@ int result_message_count(const tool_result* result);
 const char* result_message(const tool_result* result, int index);
 // The line of the listing a message is about, counted from 1; 0 for none.
 int result_message_line(const tool_result* result, int index);
+// The files of a call with several outputs (read_recording), in order.
+int result_file_count(const tool_result* result);
+const char* result_file_name(const tool_result* result, int index);
+const unsigned char* result_file_bytes(const tool_result* result, int index);
+size_t result_file_size(const tool_result* result, int index);
+// 1 when both blocks of the file were verified; 0 for one kept by --force.
+int result_file_verified(const tool_result* result, int index);
 void free_result(tool_result* result);
 
 #ifdef __cplusplus

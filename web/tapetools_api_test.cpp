@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -165,6 +166,104 @@ TEST(web_api, listing_failures_name_the_image_as_given) {
     EXPECT_EQ(result_size(result.get()), 0u);
     EXPECT_EQ(messages(result.get()), std::vector<std::string>{c.message});
   }
+}
+
+result_ptr read(const std::string& recording, std::vector<const char*> options = {},
+                const char* name = "tape.wav") {
+  return result_ptr(read_recording(reinterpret_cast<const unsigned char*>(recording.data()),
+                                   recording.size(), options.data(),
+                                   static_cast<int>(options.size()), name));
+}
+
+struct found_file {
+  std::string name;
+  std::string bytes;
+  bool verified;
+  bool operator==(const found_file&) const = default;
+};
+
+std::vector<found_file> files(const tool_result* result) {
+  std::vector<found_file> found;
+  for (int i = 0; i < result_file_count(result); ++i)
+    found.push_back({result_file_name(result, i),
+                     std::string(reinterpret_cast<const char*>(result_file_bytes(result, i)),
+                                 result_file_size(result, i)),
+                     result_file_verified(result, i) == 1});
+  return found;
+}
+
+// A mono 8-bit WAV of `frames` samples at mid level.
+std::string silence(std::uint32_t frames) {
+  auto word = [](std::uint32_t v, int bytes) {
+    std::string text;
+    for (int i = 0; i < bytes; ++i) text.push_back(static_cast<char>(v >> (8 * i)));
+    return text;
+  };
+  constexpr std::uint32_t rate = 8000;
+  return "RIFF" + word(36 + frames, 4) + "WAVEfmt " + word(16, 4) + word(1, 2) + word(1, 2) +
+         word(rate, 4) + word(rate, 4) + word(1, 2) + word(8, 2) + "data" + word(frames, 4) +
+         std::string(frames, '\x80');
+}
+
+TEST(web_api, reads_every_file_back_from_a_rendered_tape) {
+  const std::string image = output(convert("10 PRINT \"HI\"\n", {"-w"}, "hello").get());
+  const std::string wav = output(render(image, {"-r", "22050", "-s", "1"}).get());
+  result_ptr plain = read(wav);
+  EXPECT_EQ(result_status(plain.get()), 0);
+  EXPECT_TRUE(messages(plain.get()).empty());
+  EXPECT_EQ(files(plain.get()), (std::vector<found_file>{{"01-HELLO.mzt", image, true}}));
+
+  result_ptr reported = read(wav, {"-v"});
+  const std::vector<std::string> report = messages(reported.get());
+  ASSERT_EQ(report.size(), 2u);
+  EXPECT_EQ(report[0].substr(0, 32), "tape.wav: 22050 Hz, 1 channel, 1");
+  EXPECT_NE(report[1].find("1 stop pulses, name \"HELLO\", 13 bytes, checksums"), std::string::npos);
+
+  const std::string data = "any bytes at all";
+  const std::string data_wav = output(render(data, {"-d"}).get());
+  result_ptr data_only = read(data_wav, {"-d"});
+  EXPECT_EQ(files(data_only.get()), (std::vector<found_file>{{"01.bin", data, true}}));
+}
+
+TEST(web_api, recording_failures_carry_the_programs_messages) {
+  const std::string wav = output(render(output(convert("10 END\n").get())).get());
+  const struct {
+    std::string recording;
+    std::vector<const char*> options;
+    std::string message;
+  } cases[] = {
+      {silence(8000), {}, "no tape signal found in tape.wav\n"},
+      {wav, {"--channel", "right"}, "tape.wav has no right channel\n"},
+      {wav, {"--channel", "up"}, "--channel takes left or right, not 'up'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    result_ptr result = read(c.recording, c.options);
+    EXPECT_EQ(result_status(result.get()), 1);
+    EXPECT_EQ(result_file_count(result.get()), 0);
+    EXPECT_EQ(messages(result.get()), std::vector<std::string>{c.message});
+  }
+  result_ptr text = read("10 PRINT\n", {}, "notes.txt");
+  ASSERT_EQ(result_message_count(text.get()), 1);
+  EXPECT_EQ(std::string(result_message(text.get(), 0)).rfind("cannot read notes.txt: ", 0), 0u);
+}
+
+TEST(web_api, a_cut_recording_gives_its_image_only_when_forced) {
+  const std::string image = output(convert("10 PRINT \"A LONGER LINE\"\n20 END\n").get());
+  const std::string wav = output(render(image, {"-r", "8000"}).get());
+  const std::string cut = wav.substr(0, wav.size() - 600);
+  result_ptr refused = read(cut);
+  EXPECT_EQ(result_status(refused.get()), 1);
+  EXPECT_EQ(result_file_count(refused.get()), 0);
+  ASSERT_EQ(result_message_count(refused.get()), 1);
+  EXPECT_EQ(std::string(result_message(refused.get(), 0)).rfind(
+                "file 1 (\"T\"): the recording ends inside the data block, at ", 0),
+            0u);
+  result_ptr forced = read(cut, {"--force"});
+  EXPECT_EQ(result_status(forced.get()), 1);
+  ASSERT_EQ(result_file_count(forced.get()), 1);
+  EXPECT_EQ(result_file_verified(forced.get(), 0), 0);
+  EXPECT_EQ(messages(forced.get()), messages(refused.get()));
 }
 
 TEST(web_api, finds_the_first_block_behind_its_lead_in) {

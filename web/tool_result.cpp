@@ -82,6 +82,37 @@ int result_message_line(const tool_result* result, int index) {
   return result->messages[static_cast<std::size_t>(index)].line;
 }
 
+int result_file_count(const tool_result* result) {
+  return result ? static_cast<int>(result->files.size()) : 0;
+}
+
+namespace {
+const tool_result::file* file_at(const tool_result* result, int index) {
+  if (index < 0 || index >= result_file_count(result)) return nullptr;
+  return &result->files[static_cast<std::size_t>(index)];
+}
+}  // namespace
+
+const char* result_file_name(const tool_result* result, int index) {
+  const tool_result::file* file = file_at(result, index);
+  return file ? file->name.c_str() : "";
+}
+
+const unsigned char* result_file_bytes(const tool_result* result, int index) {
+  const tool_result::file* file = file_at(result, index);
+  return file ? file->bytes.data() : nullptr;
+}
+
+size_t result_file_size(const tool_result* result, int index) {
+  const tool_result::file* file = file_at(result, index);
+  return file ? file->bytes.size() : 0;
+}
+
+int result_file_verified(const tool_result* result, int index) {
+  const tool_result::file* file = file_at(result, index);
+  return file && file->verified ? 1 : 0;
+}
+
 void free_result(tool_result* result) { delete result; }
 
 }  // extern "C"

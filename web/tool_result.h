@@ -15,8 +15,15 @@ struct tool_result {
     std::string text;
     int line = 0;
   };
+  // One of several outputs, as a file of that name.
+  struct file {
+    std::string name;
+    std::vector<unsigned char> bytes;
+    bool verified = true;
+  };
   int status = 0;
   std::vector<unsigned char> bytes;
+  std::vector<file> files;
   std::vector<message> messages;
 
   void say(std::string text) { messages.push_back({std::move(text), 0}); }
@@ -76,6 +83,7 @@ tool_result* run(Step step) {
     return step(*result);
   } catch (const std::bad_alloc&) {
     result->bytes.clear();
+    result->files.clear();
     result->messages.clear();
     return result->fail("cannot allocate memory\n");
   }

@@ -4,9 +4,11 @@
 // listpack and beepcast write. A listing with an error must show the message
 // and mark its line. A screenshot of each state goes into the page folder.
 //
-// Each image is also listed back, as tapelist lists it.
+// Each image is also listed back, as tapelist lists it. Given beepread, the
+// page must also read a WAV that beepcast rendered back into the image that
+// beepread gives, and show beepread's message for a recording without one.
 //
-// Run: node web/test/browser_test.mjs PAGE_DIR LISTPACK BEEPCAST TAPELIST
+// Run: node web/test/browser_test.mjs PAGE_DIR LISTPACK BEEPCAST TAPELIST [BEEPREAD]
 // (CHROMIUM names the browser when it is not /usr/bin/chromium).
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -18,10 +20,10 @@ import puppeteer from 'puppeteer-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const tree = path.resolve(here, '../..');
-const [page_dir, listpack, beepcast, tapelist] =
+const [page_dir, listpack, beepcast, tapelist, beepread] =
   process.argv.slice(2).map((p) => p && path.resolve(p));
 if (!tapelist) {
-  console.error('usage: node browser_test.mjs PAGE_DIR LISTPACK BEEPCAST TAPELIST');
+  console.error('usage: node browser_test.mjs PAGE_DIR LISTPACK BEEPCAST TAPELIST [BEEPREAD]');
   process.exit(2);
 }
 
@@ -58,6 +60,44 @@ const listings = [
 function tool_output(program, args, output) {
   execFileSync(program, [...args, output], { stdio: ['ignore', 'ignore', 'pipe'] });
   return fs.readFileSync(output);
+}
+
+// What a program that fails prints on standard error, run in `folder`.
+function tool_failure(program, args, folder) {
+  try {
+    execFileSync(program, args, { cwd: folder, stdio: ['ignore', 'ignore', 'pipe'] });
+  } catch (error) {
+    return error.stderr.toString();
+  }
+  return '';
+}
+
+// A mono 8-bit WAV of a second of silence.
+function silence_wav() {
+  const rate = 8000;
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0);
+  header.writeUInt32LE(36 + rate, 4);
+  header.write('WAVEfmt ', 8);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(1, 22);
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate, 28);
+  header.writeUInt16LE(1, 32);
+  header.writeUInt16LE(8, 34);
+  header.write('data', 36);
+  header.writeUInt32LE(rate, 40);
+  return Buffer.concat([header, Buffer.alloc(rate, 0x80)]);
+}
+
+// Opens `file` as the recording and waits until the page has read it.
+async function read_recording(page, file) {
+  await (await page.$('#recording-file')).uploadFile(file);
+  await page.waitForFunction((n) => {
+    const section = document.getElementById('recording-section');
+    return !section.dataset.reading && document.getElementById('recording-source').textContent.startsWith(n);
+  }, {}, path.basename(file));
 }
 
 const profile = fs.mkdtempSync(path.join(scratch, 'profile-'));
@@ -105,13 +145,23 @@ try {
     if (!/^(file|data|blob):/.test(request.url())) page_errors.push('network: ' + request.url());
   });
 
+  // The time a user waits: a fresh page, a listing typed as soon as the
+  // tools are ready, converted. The test's own steps stay out of it.
+  const timed = await browser.newPage();
   const started = performance.now();
+  await timed.goto('file://' + path.join(page_dir, 'index.html'));
+  await timed.waitForSelector('body[data-ready]', { timeout: 20000 });
+  const ready_ms = performance.now() - started;
+  await timed.$eval('#listing', (e) => { e.value = '10 PRINT "HELLO"\n'; });
+  await timed.click('#convert');
+  await timed.waitForSelector('#listing-messages li');
+  const first_conversion_ms = performance.now() - started;
+  const page_clock_ms = await timed.evaluate(() => Number(document.body.dataset.firstConversionMs));
+  await timed.close();
+
   await page.goto('file://' + path.join(page_dir, 'index.html'));
   await page.waitForSelector('body[data-ready]', { timeout: 20000 });
-  const ready_ms = performance.now() - started;
   await shot(page, 'loaded');
-  let first_conversion_ms = null;
-  let page_clock_ms = null;
 
   for (const [index, listing] of listings.entries()) {
     const name = path.basename(listing.file, '.bas');
@@ -126,10 +176,6 @@ try {
     await page.$eval('#title', (e, t) => { e.value = t; }, title);
     await page.click('#convert');
     await page.waitForSelector('#listing-messages li');
-    if (first_conversion_ms === null) {
-      first_conversion_ms = performance.now() - started;
-      page_clock_ms = await page.evaluate(() => Number(document.body.dataset.firstConversionMs));
-    }
     const messages = await page.$$eval('#listing-messages li', (items) => items.map((i) => i.textContent));
     check(messages.length === 1 && messages[0] === 'conversion end', `${name}: message ${JSON.stringify(messages)}`);
 
@@ -238,6 +284,52 @@ try {
   check(same_bytes(replaced.bytes, tool_output(listpack, ['--replace-unknown', '-w', title, unknown_file],
     path.join(scratch, 'unknown.mzt'))), 'image with replaced characters is listpack --replace-unknown\'s');
   await shot(page, 'warnings');
+
+  // A recording rendered by beepcast, read back through the page's controls.
+  if (beepread) {
+    check(await page.evaluate(() => typeof tapetools.readRecording === 'function'), 'the page reads recordings');
+    const first = path.basename(listings[0].file, '.bas');
+    const recording = path.join(scratch, `${first}-44k.wav`);
+    tool_output(beepcast, ['-r', '44100', '-q', '16', '-s', '1', path.join(scratch, first + '.mzt')], recording);
+    await page.click('#read-verbose');
+    await read_recording(page, recording);
+    const rows = await page.$$eval('#found tbody tr', (trs) => trs.map((tr) =>
+      [...tr.cells].slice(0, 3).map((td) => td.textContent)));
+    const expected_read = tool_output(beepread, [recording], path.join(scratch, 'read.mzt'));
+    const read_name = `01-${first.toUpperCase()}.mzt`;
+    check(JSON.stringify(rows) === JSON.stringify([[read_name, `${expected_read.length} bytes`, 'checksums good']]),
+      `recording: files found ${JSON.stringify(rows)}`);
+    const report = await page.$$eval('#read-messages li', (items) => items.map((i) => [i.className, i.textContent]));
+    check(report.length === 2 && report.every(([kind]) => kind === 'report') &&
+      report[1][1].startsWith('file 1 at '), `recording: report shown ${JSON.stringify(report)}`);
+    const read_image = await download(page, '#found tbody tr a');
+    check(read_image.name === read_name && same_bytes(read_image.bytes, expected_read),
+      `recording: downloaded ${read_image.name} is beepread's image (${read_image.bytes.length} bytes)`);
+    await shot(page, 'recording');
+
+    await page.select('#list-encoding', 'utf-8');
+    await page.click('#found tbody tr button');
+    await page.waitForFunction(() => document.getElementById('listed').value !== '');
+    const read_listing = await download(page, '#download-listing');
+    const expected_read_listing = tool_output(tapelist, ['-w', path.join(scratch, 'read.mzt')],
+      path.join(scratch, 'read.listed'));
+    check(same_bytes(read_listing.bytes, expected_read_listing), 'recording: "List it" lists the image read');
+
+    const silence = path.join(scratch, 'silence.wav');
+    fs.writeFileSync(silence, silence_wav());
+    await page.click('#read-verbose');
+    await read_recording(page, silence);
+    const failure = await page.$$eval('#read-messages li', (items) => items.map((i) => [i.className, i.textContent]));
+    const expected_failure = tool_failure(beepread, ['silence.wav', 'silence.mzt'], scratch).replace(/\n$/, '');
+    check(JSON.stringify(failure) === JSON.stringify([['error', expected_failure]]) &&
+      await page.$eval('#found', (e) => e.hidden), `recording without a tape: ${JSON.stringify(failure)}`);
+    await read_recording(page, listings[0].file);
+    const not_audio = await page.$$eval('#read-messages li.error', (items) => items.map((i) => i.textContent));
+    check(JSON.stringify(not_audio) ===
+      JSON.stringify([`cannot read ${path.basename(listings[0].file)}: not a WAV file (this build reads WAV only)`]),
+      `a listing opened as a recording: ${JSON.stringify(not_audio)}`);
+    await shot(page, 'recording-refused');
+  }
 
   await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
   await shot(page, 'phone');

@@ -1,0 +1,43 @@
+// The passes of a recording through the decoder.
+#include "recording.h"
+
+#include "error.h"
+
+namespace beepread {
+
+namespace {
+
+constexpr std::size_t chunk_frames = 16384;
+
+// One pass with the readings given; `settled` tells whether the other
+// readings could have found more.
+std::vector<decoded_file> read_pass(audio_input& audio, const options& o, readings which,
+                                    const progress_callback& progress, bool& settled) {
+  decoder reader(audio.sampling_rate(), audio.channels(), o.channel, o.data_only, which);
+  std::vector<float> buffer(chunk_frames * audio.channels());
+  std::int64_t done = 0;
+  while (const std::size_t got = audio.read(buffer.data(), chunk_frames)) {
+    reader.feed(buffer.data(), got);
+    done += static_cast<std::int64_t>(got);
+    if (progress) progress(done);
+  }
+  std::vector<decoded_file> found = reader.finish();
+  settled = reader.settled();
+  return found;
+}
+
+}  // namespace
+
+std::vector<decoded_file> read_recording(audio_input& audio, const options& o,
+                                         const progress_callback& progress) {
+  if (o.channel >= static_cast<int>(audio.channels())) throw error(o.recording + " has no right channel\n");
+  bool settled = false;
+  if (audio.seekable()) {
+    std::vector<decoded_file> found = read_pass(audio, o, readings::first, progress, settled);
+    if (settled) return found;
+    audio.rewind();
+  }
+  return read_pass(audio, o, readings::every, progress, settled);
+}
+
+}  // namespace beepread

@@ -1,0 +1,23 @@
+// A whole recording through the decoder: a recording that can be read twice
+// is read first the cheap way, and again with every reading only when that
+// left something undecoded.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "audio_input.h"
+#include "decoder.h"
+#include "options.h"
+
+namespace beepread {
+
+// Called after each buffer with the frames read so far in this pass.
+using progress_callback = std::function<void(std::int64_t frames_done)>;
+
+// Throws error when the channel asked for is missing or reading fails.
+std::vector<decoded_file> read_recording(audio_input& audio, const options& o,
+                                         const progress_callback& progress = {});
+
+}  // namespace beepread
