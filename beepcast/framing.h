@@ -8,6 +8,7 @@
 #include "pulse.h"
 #include "settings.h"
 #include "source.h"
+#include "tape_layout.h"
 
 namespace beepcast {
 
@@ -20,7 +21,7 @@ struct lead_in {
 
 constexpr lead_in first_lead_in{22000, 40};   // before the information block
 constexpr lead_in second_lead_in{11000, 20};  // before the data block
-constexpr std::uint32_t information_block_size = 128;
+using tape_layout::information_block_size;
 
 // Each function below writes pulses at the widths of `s` and returns the
 // number of bytes they took.

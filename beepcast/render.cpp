@@ -26,7 +26,6 @@ namespace {
 
 constexpr const char* standard_stream_name = "-";
 constexpr std::size_t read_chunk_size = 65536;
-constexpr std::size_t size_field_offset = 18;  // of the information block, little-endian
 
 // A directory is refused here, before an output file is created or emptied.
 std::FILE* open_input(const std::string& name) {
@@ -83,7 +82,7 @@ std::vector<std::uint8_t> read_head(std::FILE* stream, const std::string& name,
 // another value most likely means that the input is no tape image.
 void check_size_field(const std::vector<std::uint8_t>& head, std::uint64_t length,
                       const std::string& name, diagnostics::warning_list& warnings) {
-  const unsigned field = head[size_field_offset] | head[size_field_offset + 1] << 8;
+  const unsigned field = head[tape_layout::size_field_offset] | head[tape_layout::size_field_offset + 1] << 8;
   const std::uint64_t data_length = length - information_block_size;
   if (field == data_length) return;
   warnings.add("size field of " + name + " is " + std::to_string(field) + " but " +

@@ -5,14 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tape_layout.h"
+
 namespace beepread {
 
 namespace {
 
-constexpr std::size_t name_offset = 1;
-constexpr std::size_t name_length = 17;
-constexpr std::size_t size_offset = 18;
-constexpr std::size_t information_size = 128;
 constexpr double default_width_us = 250;
 constexpr double microseconds = 1e6;
 
@@ -25,17 +23,18 @@ std::string format(const char* pattern, auto... values) {
 // The name field, without the padding, printable ASCII kept and the rest '?'.
 std::string name_of(const std::vector<std::uint8_t>& information) {
   std::string name;
-  for (std::size_t i = name_offset; i < name_offset + name_length && i < information.size(); ++i) {
+  for (std::size_t i = tape_layout::name_field_offset;
+       i < tape_layout::name_field_offset + tape_layout::name_field_size && i < information.size(); ++i) {
     const std::uint8_t c = information[i];
     if (c == 0x0D || c == 0x00) break;
     name.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
   }
-  while (!name.empty() && name.back() == ' ') name.pop_back();
+  while (!name.empty() && name.back() == tape_layout::name_filler) name.pop_back();
   return name;
 }
 
 std::string label(unsigned order, const found_file& f) {
-  if (!f.information || f.information->bytes.size() < information_size) return format("file %u", order);
+  if (!f.information || f.information->bytes.size() < tape_layout::information_block_size) return format("file %u", order);
   return format("file %u (\"%s\")", order, name_of(f.information->bytes).c_str());
 }
 
@@ -79,7 +78,7 @@ std::vector<std::uint8_t> image_of(const found_file& f, bool data_only) {
   std::vector<std::uint8_t> bytes;
   if (!data_only) {
     bytes = f.information ? f.information->bytes : std::vector<std::uint8_t>{};
-    bytes.resize(information_size);
+    bytes.resize(tape_layout::information_block_size);
   }
   if (f.data) bytes.insert(bytes.end(), f.data->bytes.begin(), f.data->bytes.end());
   return bytes;
@@ -102,7 +101,7 @@ std::string file_failures(unsigned order, const found_file& f, const options& o,
 std::string size_warning(unsigned order, const found_file& f) {
   if (!f.information || !f.data || !f.information->good() || !f.data->good()) return "";
   const auto& info = f.information->bytes;
-  const std::size_t size = info[size_offset] | info[size_offset + 1] << 8;
+  const std::size_t size = info[tape_layout::size_field_offset] | info[tape_layout::size_field_offset + 1] << 8;
   if (size == f.data->bytes.size()) return "";
   return format("%s: the data block holds %zu bytes, the size field says %zu", label(order, f).c_str(),
                 f.data->bytes.size(), size);

@@ -8,6 +8,8 @@
 #include <bit>
 #include <cmath>
 
+#include "tape_layout.h"
+
 namespace beepread {
 
 namespace {
@@ -26,7 +28,8 @@ constexpr unsigned smallest_mark = 4;      // long, then short pulses of a tape 
 constexpr unsigned information_mark = 30;  // long pulses: 40 before an information block, 20 before data
 constexpr unsigned largest_stop_count = 255;
 constexpr unsigned lead_in_after_byte = 24;  // short pulses past the stop pulses: a lead-in
-constexpr std::size_t information_bytes = 128 + 2;
+constexpr std::size_t checksum_size = 2;
+constexpr std::size_t information_bytes = tape_layout::information_block_size + checksum_size;
 constexpr double doubtful_margin = 0.35;  // of the way from the threshold to a nominal pulse
 constexpr double tracking = 1.0 / 32;     // the pulse widths follow speed drift this fast
 constexpr double track_clamp = 0.3;       // of the width: the most one pulse may pull it

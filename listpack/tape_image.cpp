@@ -11,12 +11,7 @@ namespace listpack {
 
 namespace {
 
-constexpr std::uint8_t attribute_byte = 0x02;
-constexpr std::size_t name_offset = 1;
-constexpr std::size_t name_field_size = 17;
 constexpr std::size_t title_limit = 16;
-constexpr std::uint8_t name_filler = 0x20;
-constexpr std::size_t size_field_offset = 18;
 constexpr std::size_t length_field_size = 2;
 constexpr std::size_t end_marker_size = 2;
 
@@ -68,11 +63,12 @@ void tape_image::finish(const std::string& title) {
     bytes_[length_++] = 0x00;
   }
 
-  bytes_[0] = attribute_byte;
-  for (std::size_t i = 0; i < name_field_size; ++i) bytes_[name_offset + i] = name_filler;
+  bytes_[0] = tape_layout::basic_attribute;
+  for (std::size_t i = 0; i < tape_layout::name_field_size; ++i)
+    bytes_[tape_layout::name_field_offset + i] = tape_layout::name_filler;
   for (std::size_t i = 0; i < title_limit && i < title.size() && title[i] != '\0'; ++i)
-    bytes_[name_offset + i] = upper_byte(title[i]);
-  put_word(&bytes_[size_field_offset], length_ - information_block_size);
+    bytes_[tape_layout::name_field_offset + i] = upper_byte(title[i]);
+  put_word(&bytes_[tape_layout::size_field_offset], length_ - information_block_size);
 }
 
 void check_title(const std::string& title, diagnostics::warning_list& warnings) {

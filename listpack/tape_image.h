@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "diagnostics.h"
+#include "tape_layout.h"
 
 namespace listpack {
 
 constexpr std::size_t image_buffer_size = 65536;
-constexpr std::size_t information_block_size = 128;
+using tape_layout::information_block_size;
 constexpr std::size_t image_size_limit = 65520;  // bytes assembled before a store
 
 // Stores the low 16 bits of `value` at `at`, low byte first, as every

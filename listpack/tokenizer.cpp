@@ -9,6 +9,7 @@
 
 #include "char_class.h"
 #include "charset.h"
+#include "encoding.h"
 #include "error.h"
 #include "keywords.h"
 #include "number.h"
@@ -57,9 +58,6 @@ constexpr bool holds(const std::uint8_t (&tokens)[n], std::uint8_t token) {
 }
 
 std::uint8_t code_byte(character c) { return static_cast<std::uint8_t>(to_machine_code(c)); }
-
-bool is_high_surrogate(character c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool is_low_surrogate(character c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 std::string code_point_name(char32_t code_point) {
   char name[16];
@@ -150,8 +148,9 @@ class line_scan {
     if (judged < ascii_limit || has_machine_code(judged)) return false;
     char32_t code_point = judged;
     std::size_t units = 1;
-    if (is_high_surrogate(judged) && at_ + 1 < end_ && is_low_surrogate(line_[at_ + 1])) {
-      code_point = 0x10000 + ((judged - 0xD800) << 10) + (line_[at_ + 1] - 0xDC00);
+    if (platform::is_high_surrogate(judged) && at_ + 1 < end_ &&
+        platform::is_low_surrogate(line_[at_ + 1])) {
+      code_point = platform::code_point_of(judged, line_[at_ + 1]);
       units = 2;
     }
     if (!context_.replace_unknown) {

@@ -9,6 +9,13 @@
 
 namespace platform {
 
+// The halves of a character beyond the first 65536, as UTF-16 writes it.
+inline bool is_high_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool is_low_surrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+inline char32_t code_point_of(char16_t high, char16_t low) {
+  return 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (low - 0xDC00);
+}
+
 // The encoding of text the user's system expects: the locale's codeset, or
 // on Windows the console's code page. Names as text_converter takes them.
 std::string system_codeset();

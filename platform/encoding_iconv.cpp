@@ -19,9 +19,6 @@ const iconv_t no_converter = reinterpret_cast<iconv_t>(-1);
 constexpr std::size_t iconv_failed = static_cast<std::size_t>(-1);
 constexpr char unencodable = '?';
 
-bool is_high_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool is_low_surrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 // Runs `cd` over `in` into `out`, growing `out` as needed. Returns false
 // with errno set when iconv stops at a sequence it cannot convert.
 bool convert(iconv_t cd, const char*& in, std::size_t& in_left, std::string& out) {
@@ -63,7 +60,8 @@ std::string encode_utf8(std::u16string_view text) {
       put(0x80 | (c & 0x3F));
     } else if (is_high_surrogate(text[i]) && i + 1 < text.size() &&
                is_low_surrogate(text[i + 1])) {
-      const char32_t code = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+      const char32_t code = code_point_of(text[i], text[i + 1]);
+      ++i;
       put(0xF0 | code >> 18);
       put(0x80 | (code >> 12 & 0x3F));
       put(0x80 | (code >> 6 & 0x3F));

@@ -35,9 +35,6 @@ constexpr named_code_page named_code_pages[] = {
     {"US-ASCII", ascii_code_page},
 };
 
-bool is_high_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool is_low_surrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 // The code page of a name above or of "CPnnn"; none when Windows lacks it.
 UINT code_page_of(const std::string& codeset) {
   UINT code_page = no_code_page;

@@ -8,13 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "tape_layout.h"
+
 namespace tapelist {
 
-constexpr std::size_t information_block_size = 128;
-constexpr std::size_t name_field_offset = 1;
-constexpr std::size_t name_field_size = 17;
-constexpr std::size_t size_field_offset = 18;
-constexpr std::uint8_t basic_attribute = 0x02;
+using tape_layout::basic_attribute;
+using tape_layout::information_block_size;
+using tape_layout::name_field_offset;
+using tape_layout::name_field_size;
+using tape_layout::size_field_offset;
 constexpr std::size_t record_head_size = 4;  // length field and line number
 constexpr std::size_t min_record_size = record_head_size + 1;
 

@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <string>
 
+#include "tape_layout.h"
+
 namespace tapelist {
 
 // Images hold a 16-bit data block: reading stops a little beyond the
 // largest, enough to tell that bytes follow it.
-constexpr std::size_t image_read_limit = 128 + 0x10000 + 1;
+constexpr std::size_t image_read_limit = tape_layout::information_block_size + 0x10000 + 1;
 
 // The bytes of the named file, or of standard input for "-", at most
 // image_read_limit of them. Throws conversion_error {"cannot open NAME\n"}

@@ -3,13 +3,14 @@
 
 #include <cstdio>
 
+#include "tape_layout.h"
+
 namespace tapelist {
 
 namespace {
 
 constexpr unsigned char printable_first = 0x20;
 constexpr unsigned char printable_last = 0x7E;
-constexpr unsigned char name_filler = 0x20;
 
 std::string hex_byte(unsigned char byte) {
   char text[8];
@@ -20,7 +21,7 @@ std::string hex_byte(unsigned char byte) {
 // Printable ASCII as it is, other bytes as hex escapes, the filler spaces
 // at the end left out.
 std::string name_as_text(std::string_view field) {
-  while (!field.empty() && static_cast<unsigned char>(field.back()) == name_filler)
+  while (!field.empty() && static_cast<unsigned char>(field.back()) == tape_layout::name_filler)
     field.remove_suffix(1);
   std::string text;
   for (const char c : field) {
