@@ -14,7 +14,19 @@ namespace {
 
 constexpr double retune_change = 0.1;     // of the period the detector is tuned to
 constexpr double silence_in_periods = 8;  // short pulses without an edge: the signal stopped
-constexpr double noise_smoothing_hz = 4000;
+// The readings of every channel; a clean recording needs the first alone.
+// The first keeps the pulses and drops the noise far above them: its
+// high-pass a quarter of the way up to a long pulse's frequency, its
+// low-pass one and a half times the short pulse's. The others trade one
+// kind of wear for another.
+constexpr detector_settings reading_settings[] = {
+    // low-pass while hunting, high-pass per long pulse, low-pass per short pulse, hysteresis
+    {0, 0.25, 1.5, 0.2f},
+    {4000, 0.1, 1.5, 0.1f},  // noise: a low trigger, smoothed from the start
+    {0, 0.5, 1.5, 0.2f},     // hum and drift
+    {0, 0.5, 2.5, 0.2f},     // edges blurred by phase shift
+    {0, 0.5, 1.0, 0.1f},     // noise and drift: heavier smoothing, a low trigger
+};
 // Short pulses before a file's lead-in, as one reading found it, where
 // another reading may have begun the same lead-in.
 constexpr double lead_in_reach = 64;
@@ -54,8 +66,8 @@ struct decoder::reading {
   double last_rise = -1, last_fall = -1, last_edge = 0;
   double tuned = 0;
 
-  reading(unsigned channel, double rate, double smoothing_hz, bool data_only)
-      : channel(channel), edges(rate, smoothing_hz), rising(data_only), falling(data_only) {}
+  reading(unsigned channel, double rate, const detector_settings& settings, bool data_only)
+      : channel(channel), edges(rate, settings), rising(data_only), falling(data_only) {}
 
   void feed(const float* samples, std::size_t frames, std::size_t stride) {
     edges.run(samples, frames, stride, [this](const edge& e) {
@@ -90,9 +102,9 @@ decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data
     : channels_(channels), data_only_(data_only) {
   for (unsigned c = 0; c < channels; ++c) {
     if (channel >= 0 && c != static_cast<unsigned>(channel)) continue;
-    for (double smoothing : {0.0, noise_smoothing_hz}) {
-      if (which == readings::first && smoothing != 0) continue;
-      readings_.push_back(std::make_unique<reading>(c, sampling_rate, smoothing, data_only));
+    for (const detector_settings& settings : reading_settings) {
+      readings_.push_back(std::make_unique<reading>(c, sampling_rate, settings, data_only));
+      if (which == readings::first) break;
     }
   }
 }

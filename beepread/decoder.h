@@ -1,5 +1,5 @@
-// Decodes a recording as it streams past. Every channel is read twice, as
-// it is and through a low-pass against noise, each reading in both
+// Decodes a recording as it streams past. Every channel is read several
+// times, each reading with its own filters and trigger and in both
 // polarities; at the end, for each stretch of the recording, the reading
 // that found the most good blocks there gives the file. A clean recording
 // needs only the first reading: `settled` tells when that was enough.

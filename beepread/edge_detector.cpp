@@ -13,12 +13,6 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 constexpr double drift_seconds = 0.05;        // the level of the other half follows this slowly
 constexpr double unknown_high_pass_hz = 150;  // below every lead-in, above mains hum
-// Against a measured signal: the high-pass a quarter of the way up to a
-// long pulse's frequency, the low-pass poles one and a half times the
-// short pulse's frequency, which keeps the pulses and drops the noise far
-// above them.
-constexpr double high_pass_per_long_frequency = 0.25;
-constexpr double low_pass_per_short_frequency = 1.5;
 constexpr double largest_smoothing = 0.4;  // cycles per frame: above this, no low-pass
 constexpr double smallest_despiked_period = 8;  // frames
 
@@ -40,8 +34,8 @@ number linear_step(std::array<number, 4>& s, number u, number high_pass, number 
 
 }  // namespace
 
-edge_detector::edge_detector(double sampling_rate, double smoothing_hz)
-    : rate_(sampling_rate), smoothing_hz_(smoothing_hz) {
+edge_detector::edge_detector(double sampling_rate, const detector_settings& settings)
+    : rate_(sampling_rate), settings_(settings) {
   tune(0);
 }
 
@@ -54,10 +48,10 @@ void edge_detector::tune(double period) {
   double high_pass = 0, smoothing = 0;
   if (period <= 0) {
     high_pass = pole(unknown_high_pass_hz / rate_);
-    smoothing = smoothing_hz_ / rate_;
+    smoothing = settings_.smoothing_hz / rate_;
   } else {
-    high_pass = pole(high_pass_per_long_frequency / (2 * period));
-    smoothing = low_pass_per_short_frequency / period;
+    high_pass = pole(settings_.high_pass_per_long / (2 * period));
+    smoothing = settings_.low_pass_per_short / period;
   }
   // Pulses of at least this many frames a half keep their shape through a
   // median of three.

@@ -24,10 +24,20 @@ using lanes = float __attribute__((vector_size(16)));
 using lane_mask = std::int32_t __attribute__((vector_size(16)));
 constexpr std::size_t block_frames = 4;
 
+// How a detector filters and triggers: each reading of a recording has its
+// own, so that a signal one of them misreads another may read.
+struct detector_settings {
+  double smoothing_hz;  // the low-pass while no pulse width is known; 0 for none
+  // Against a measured signal: the high-pass corner per long pulse's
+  // frequency, the low-pass poles per short pulse's frequency.
+  double high_pass_per_long;
+  double low_pass_per_short;
+  float hysteresis;  // the trigger's margin, a fraction of the mean level
+};
+
 class edge_detector {
  public:
-  // `smoothing_hz`: the low-pass while no pulse width is known; 0 for none.
-  edge_detector(double sampling_rate, double smoothing_hz);
+  edge_detector(double sampling_rate, const detector_settings& settings);
 
   // Fits the filters and the level trackers to a measured short pulse of
   // `period` frames; 0 goes back to the settings for an unknown signal.
@@ -163,8 +173,8 @@ class edge_detector {
     }
     return margin_of(level_);
   }
-  static float margin_of(float level) {
-    const float m = level * hysteresis_fraction;
+  float margin_of(float level) const {
+    const float m = level * settings_.hysteresis;
     return m < minimum_margin ? minimum_margin : m;
   }
 
@@ -175,11 +185,10 @@ class edge_detector {
   void keep_history(std::size_t count);
   edge flip(float x, float threshold, std::int64_t frame);
 
-  static constexpr float hysteresis_fraction = 0.2f;  // of the distance between the levels
-  static constexpr float minimum_margin = 0.002f;     // of full scale: digital silence stays still
+  static constexpr float minimum_margin = 0.002f;  // of full scale: digital silence stays still
 
   double rate_;
-  double smoothing_hz_;
+  detector_settings settings_;
   float high_pass_ = 0;  // the pole of both hum trackers
   float smooth_ = 0;     // the pole of both low-pass stages; 0: none
   // The pole of the level tracker, a frame and a number of blocks.

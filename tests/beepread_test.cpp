@@ -135,6 +135,8 @@ TEST(beepread_robustness, decodes_worn_recordings) {
       {"speed:1.05", "wow:0.02:0.5", "wow:0.005:8", "lowpass:2800", "highpass:300", "hum:1", "invert"},
       {"speed:1.05", "wow:0.02:0.5", "lowpass:2800", "highpass:300", "noise:12", "invert", "gain:-20", "bits:8"},
       {"speed:0.95", "allpass:1000", "dc:0.3", "rate:11025", "deadleft"},
+      {"allpass:300", "noise:10", "hum:1"},
+      {"highpass:300", "lowpass:2500", "allpass:1000", "noise:10"},
   };
   temp_dir dir;
   const std::string image = hello_image();
