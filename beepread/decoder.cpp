@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "edge_detector.h"
+#include "tape_layout.h"
+#include "vote.h"
 
 namespace beepread {
 
@@ -30,6 +32,9 @@ constexpr detector_settings reading_settings[] = {
 // Short pulses before a file's lead-in, as one reading found it, where
 // another reading may have begun the same lead-in.
 constexpr double lead_in_reach = 64;
+// Short pulses between the first bytes of two readings of the same block.
+constexpr double same_block_reach = 16;
+constexpr std::size_t information_size = tape_layout::information_block_size + 2;  // with its checksum
 
 struct quality {
   std::size_t good = 0;
@@ -55,6 +60,47 @@ bool whole_and_good(const found_file& f, bool data_only) {
 
 bool overlap(const found_file& a, const found_file& b) {
   return a.start_time <= b.end_time && b.start_time <= a.end_time;
+}
+
+// The chosen reading of each block checked against the others, and when
+// it failed, the block taken from another reading that read it well, or
+// else voted on byte by byte by the readings of it in one polarity (the
+// other times the pulses from the other edge).
+void mend(decoded_file& d, const std::vector<decoded_file>& candidates) {
+  found_file& f = d.file;
+  for (std::optional<block> found_file::*which : {&found_file::information, &found_file::data}) {
+    std::optional<block>& mine = f.*which;
+    if (!mine) continue;
+    std::vector<const block*> same[2];  // of each polarity
+    for (const decoded_file& c : candidates) {
+      const std::optional<block>& theirs = c.file.*which;
+      if (theirs && c.channel == d.channel &&
+          std::abs(theirs->first_byte_time - mine->first_byte_time) <= same_block_reach * f.short_period)
+        same[c.inverted].push_back(&*theirs);
+    }
+    // Checked against the readings in its own polarity: the other one reads
+    // other pulses, and a misreading of them can be as long.
+    const auto trusted = [&](const block& b, bool inverted) {
+      return b.good() && !contradiction(b, same[inverted], f.short_period);
+    };
+    if (trusted(*mine, d.inverted)) continue;
+    const block* well_read = nullptr;
+    for (const bool inverted : {d.inverted, !d.inverted})
+      for (const block* b : same[inverted])
+        if (!well_read && trusted(*b, inverted)) well_read = b;
+    std::optional<block> better;
+    if (well_read) better = *well_read;
+    const std::size_t whole = which == &found_file::information ? information_size : 0;
+    for (const bool inverted : {d.inverted, !d.inverted})
+      if (!better && same[inverted].size() > 1) better = vote(same[inverted], f.short_period, f.stop_pulses, whole);
+    if (better) {
+      mine = std::move(better);
+    } else if (mine->good()) {
+      // Contradicted, and nothing better: damaged where the slip is.
+      mine->framing_ok = false;
+      mine->doubtful_time = contradiction(*mine, same[d.inverted], f.short_period).value_or(mine->first_byte_time);
+    }
+  }
 }
 
 }  // namespace
@@ -134,12 +180,16 @@ std::vector<decoded_file> decoder::finish() {
   std::stable_sort(candidates.begin(), candidates.end(), [](const decoded_file& a, const decoded_file& b) {
     return quality_of(a.file) > quality_of(b.file);
   });
-  std::vector<decoded_file> chosen;
-  for (decoded_file& c : candidates) {
-    const bool taken = std::any_of(chosen.begin(), chosen.end(),
-                                   [&](const decoded_file& d) { return overlap(c.file, d.file); });
-    if (!taken) chosen.push_back(std::move(c));
+  std::vector<std::size_t> best;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const bool taken = std::any_of(best.begin(), best.end(), [&](std::size_t j) {
+      return overlap(candidates[i].file, candidates[j].file);
+    });
+    if (!taken) best.push_back(i);
   }
+  for (std::size_t i : best) mend(candidates[i], candidates);
+  std::vector<decoded_file> chosen;
+  for (std::size_t i : best) chosen.push_back(std::move(candidates[i]));
   settled_ = lead_ins_kept && !chosen.empty() && std::all_of(chosen.begin(), chosen.end(), [&](const decoded_file& d) {
     return whole_and_good(d.file, data_only_);
   });

@@ -34,6 +34,8 @@ constexpr double doubtful_margin = 0.35;  // of the way from the threshold to a 
 constexpr double tracking = 1.0 / 32;     // the pulse widths follow speed drift this fast
 constexpr double track_clamp = 0.3;       // of the width: the most one pulse may pull it
 constexpr std::size_t trim_search = 8;    // trailing bytes that may be noise after the last pulse
+constexpr double sureness_scale = 100;    // a byte's margin kept in hundredths
+constexpr double largest_sureness = 255;
 
 std::uint16_t count_ones(const std::vector<std::uint8_t>& bytes, std::size_t n) {
   unsigned ones = 0;
@@ -189,6 +191,8 @@ void tape_parser::start_block() {
   state_ = state::bytes;
   kind_ = !data_only_ && mark_longs_ >= information_mark ? kind::information : kind::data;
   bytes_.clear();
+  byte_readings_.clear();
+  sureness_.clear();
   notes_ = {};
   have_start_ = false;
   stop_pulses_ = -1;
@@ -247,6 +251,8 @@ void tape_parser::finish_byte() {
   const bool framed = stop_pulses_ < 0 || stops_ == static_cast<unsigned>(stop_pulses_);
   if (stop_pulses_ < 0) stop_pulses_ = static_cast<int>(stops_);
   bytes_.push_back(static_cast<std::uint8_t>(value_));
+  byte_readings_.push_back({byte_start_, static_cast<float>(byte_margin_), framed});
+  sureness_.push_back(static_cast<std::uint8_t>(std::min(byte_margin_ * sureness_scale, largest_sureness)));
   const std::size_t i = bytes_.size() - 1;
   block_notes& n = notes_;
   if (i == 0) n.first_start = byte_start_;
@@ -319,6 +325,8 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
   }
   b.first_byte_time = n == 0 ? time : notes_.first_start;
   b.doubtful_time = doubtful_time(n, clean, time);
+  if (!b.good()) b.readings.assign(byte_readings_.begin(), byte_readings_.begin() + static_cast<std::ptrdiff_t>(n));
+  b.sureness.assign(sureness_.begin(), sureness_.begin() + static_cast<std::ptrdiff_t>(n));
 
   if (kind_ == kind::information || data_only_ || !expect_data_ || files_.empty() || files_.back().data) {
     files_.push_back({lead_in_start_, time, block_period_, static_cast<unsigned>(std::max(stop_pulses_, 0)), {}, {}});
@@ -327,6 +335,8 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
   (kind_ == kind::information ? files_.back().information : files_.back().data) = std::move(b);
   expect_data_ = kind_ == kind::information;
   bytes_.clear();
+  byte_readings_.clear();
+  sureness_.clear();
   notes_ = {};
 }
 

@@ -12,8 +12,22 @@
 
 namespace beepread {
 
+// How one byte was read: where its start pulse began, how near its
+// weakest pulse came to the short/long threshold, whether it was framed.
+struct byte_reading {
+  double start;  // frames
+  float margin;
+  bool framed;
+};
+
 struct block {
   std::vector<std::uint8_t> bytes;  // without the two checksum bytes
+  // Of a block that is not good, every byte as read, the checksum's too,
+  // so that other readings of it can vote byte by byte.
+  std::vector<byte_reading> readings;
+  // Of every byte, the checksum's too, its margin in hundredths (at most
+  // 255): how sure the reading was of it.
+  std::vector<std::uint8_t> sureness;
   std::uint16_t checksum_on_tape = 0;
   std::uint16_t checksum_of_bytes = 0;
   bool complete = false;         // ended at a byte boundary, checksum included
@@ -99,6 +113,8 @@ class tape_parser {
   // the block being read
   kind kind_ = kind::data;
   std::vector<std::uint8_t> bytes_;
+  std::vector<byte_reading> byte_readings_;
+  std::vector<std::uint8_t> sureness_;
   block_notes notes_;
   bool have_start_ = false;  // the start pulse of the byte in hand was read
   unsigned bits_ = 0, stops_ = 0, value_ = 0;

@@ -1,0 +1,26 @@
+// Several readings of one damaged block joined byte by byte: bytes that
+// begin at the same time on the tape are the same byte, and the value most
+// readings framed there wins. The result counts only when every byte of it
+// was framed and its checksum holds.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "tape_parser.h"
+
+namespace beepread {
+
+// `readings`: the same block as each reading found it; `lead_in_period`:
+// the short pulse measured on its lead-in, in frames; `stop_pulses` after each byte; `whole_size`: the bytes, checksum
+// included, that the block must have, or 0 for any number.
+std::optional<block> vote(const std::vector<const block*>& readings, double lead_in_period, unsigned stop_pulses,
+                          std::size_t whole_size);
+
+// The first byte of the good block `b` that the other readings of it
+// (`others` may hold `b`) contradict, as the time of that byte in frames;
+// none when they do not.
+std::optional<double> contradiction(const block& b, const std::vector<const block*>& others, double short_period);
+
+}  // namespace beepread

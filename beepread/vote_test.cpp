@@ -1,0 +1,106 @@
+// Readings of one block compared byte by byte: the vote mends bytes that
+// single readings got wrong, slips and noise included, but gives nothing
+// that most readings did not frame; a slip that a good block hides shows
+// against surer readings.
+#include "vote.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+
+namespace beepread {
+namespace {
+
+constexpr double period = 10;  // frames
+constexpr unsigned stops = 1;
+const std::vector<std::uint8_t> data{0x00, 0xFF, 0x5A, 0x01, 0x80};
+
+// A reading of `data` with its checksum; `change` alters byte i's value, and
+// a slip moves every byte from `slip` on by a short pulse.
+struct reading_of {
+  std::vector<std::uint8_t> bytes = data;
+  std::size_t slip = 99;
+  std::uint8_t margin = 60;
+
+  block make() const {
+    block b;
+    std::vector<std::uint8_t> raw = bytes;
+    unsigned ones = 0;
+    for (std::uint8_t v : data) ones += static_cast<unsigned>(std::popcount(v));
+    raw.push_back(static_cast<std::uint8_t>(ones >> 8));
+    raw.push_back(static_cast<std::uint8_t>(ones & 0xFF));
+    double start = 1000;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      const double at = start + (i >= slip ? period : 0);
+      b.readings.push_back({at, margin / 100.0f, true});
+      b.sureness.push_back(margin);
+      start += (10 + std::popcount(data.size() > i ? data[i] : raw[i]) + stops) * period;
+    }
+    b.bytes.assign(raw.begin(), raw.end() - 2);
+    b.checksum_on_tape = static_cast<std::uint16_t>(ones);
+    for (std::uint8_t v : b.bytes) b.checksum_of_bytes += static_cast<std::uint16_t>(std::popcount(v));
+    b.complete = true;
+    b.first_byte_time = b.readings.front().start;
+    return b;
+  }
+};
+
+std::optional<block> vote_on(const std::vector<block>& blocks, std::size_t whole = 0) {
+  std::vector<const block*> readings;
+  for (const block& b : blocks) readings.push_back(&b);
+  return vote(readings, period, stops, whole);
+}
+
+reading_of changed(std::size_t i, std::uint8_t value) {
+  reading_of r;
+  r.bytes[i] = value;
+  return r;
+}
+
+TEST(vote, mends_bytes_that_single_readings_got_wrong) {
+  reading_of slipped;
+  slipped.slip = 2;
+  slipped.bytes[2] = 0x2D;
+  slipped.bytes[3] = 0x00;
+  const std::vector<std::vector<block>> cases{
+      {changed(0, 0x01).make(), changed(2, 0x5B).make(), changed(4, 0x40).make()},
+      {changed(1, 0xFE).make(), slipped.make(), reading_of{}.make()},
+  };
+  for (const auto& blocks : cases) {
+    const std::optional<block> voted = vote_on(blocks);
+    ASSERT_TRUE(voted);
+    EXPECT_TRUE(voted->good());
+    EXPECT_EQ(voted->bytes, data);
+  }
+  // An information block must have its whole size.
+  EXPECT_TRUE(vote_on(cases[0], data.size() + 2));
+  EXPECT_FALSE(vote_on(cases[0], 128 + 2));
+}
+
+TEST(vote, gives_nothing_that_most_readings_did_not_frame) {
+  // Each reading has byte 2 otherwise, each value as many 1 bits as 0x5A,
+  // which the checksum would pass; two readings of three that disagree;
+  // a byte that the only reading with its value did not frame.
+  block unframed = changed(3, 0x02).make();
+  unframed.readings[1].framed = false;
+  const std::vector<std::vector<block>> cases{
+      {changed(2, 0x3C).make(), changed(2, 0x66).make(), changed(2, 0x99).make()},
+      {changed(0, 0x01).make(), changed(2, 0x5B).make()},
+      {unframed, changed(1, 0xFE).make(), changed(1, 0x7F).make()},
+  };
+  for (const auto& blocks : cases) EXPECT_FALSE(vote_on(blocks));
+}
+
+TEST(contradiction, shows_a_slip_that_surer_readings_read_otherwise) {
+  reading_of weak = changed(3, 0x02);  // as many 1 bits: the checksum holds
+  weak.margin = 5;
+  const block good = weak.make();
+  const block sure = reading_of{}.make();
+  const block alike = changed(3, 0x02).make();
+  EXPECT_EQ(contradiction(good, {&good, &sure, &sure}, period), sure.readings[3].start);
+  EXPECT_FALSE(contradiction(good, {&good, &sure}, period));          // one reading is not enough
+  EXPECT_FALSE(contradiction(good, {&good, &sure, &sure, &alike}, period));  // a sure one agrees
+}
+
+}  // namespace
+}  // namespace beepread
