@@ -20,14 +20,21 @@ constexpr double silence_in_periods = 8;  // short pulses without an edge: the s
 // The first keeps the pulses and drops the noise far above them: its
 // high-pass a quarter of the way up to a long pulse's frequency, its
 // low-pass one and a half times the short pulse's. The others trade one
-// kind of wear for another.
-constexpr detector_settings reading_settings[] = {
-    // low-pass while hunting, high-pass per long pulse, low-pass per short pulse, hysteresis
-    {0, 0.25, 1.5, 0.2f},
-    {4000, 0.1, 1.5, 0.1f},  // noise: a low trigger, smoothed from the start
-    {0, 0.5, 1.5, 0.2f},     // hum and drift
-    {0, 0.5, 2.5, 0.2f},     // edges blurred by phase shift
-    {0, 0.5, 1.0, 0.1f},     // noise and drift: heavier smoothing, a low trigger
+// kind of wear for another; some follow the echo of a long pulse in the
+// next one (see tape_parser).
+struct reading_settings {
+  detector_settings detector;
+  bool follow_echo;
+};
+constexpr reading_settings every_reading[] = {
+    // {low-pass while hunting, high-pass per long pulse, low-pass per short pulse, hysteresis}, echo
+    {{0, 0.25, 1.5, 0.2f}, false},
+    {{4000, 0.1, 1.5, 0.1f}, false},  // noise: a low trigger, smoothed from the start
+    {{0, 0.5, 1.5, 0.2f}, false},     // hum and drift
+    {{0, 0.5, 2.5, 0.2f}, false},     // edges blurred by phase shift
+    {{0, 0.5, 1.0, 0.1f}, false},     // noise and drift: heavier smoothing, a low trigger
+    {{0, 0.25, 1.5, 0.2f}, true},     // phase shift
+    {{4000, 0.1, 1.5, 0.1f}, true},   // phase shift and noise
 };
 // Short pulses before a file's lead-in, as one reading found it, where
 // another reading may have begun the same lead-in.
@@ -112,8 +119,11 @@ struct decoder::reading {
   double last_rise = -1, last_fall = -1, last_edge = 0;
   double tuned = 0;
 
-  reading(unsigned channel, double rate, const detector_settings& settings, bool data_only)
-      : channel(channel), edges(rate, settings), rising(data_only), falling(data_only) {}
+  reading(unsigned channel, double rate, const reading_settings& settings, bool data_only)
+      : channel(channel),
+        edges(rate, settings.detector),
+        rising(data_only, settings.follow_echo),
+        falling(data_only, settings.follow_echo) {}
 
   void feed(const float* samples, std::size_t frames, std::size_t stride) {
     edges.run(samples, frames, stride, [this](const edge& e) {
@@ -148,7 +158,7 @@ decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data
     : channels_(channels), data_only_(data_only) {
   for (unsigned c = 0; c < channels; ++c) {
     if (channel >= 0 && c != static_cast<unsigned>(channel)) continue;
-    for (const detector_settings& settings : reading_settings) {
+    for (const reading_settings& settings : every_reading) {
       readings_.push_back(std::make_unique<reading>(c, sampling_rate, settings, data_only));
       if (which == readings::first) break;
     }

@@ -79,7 +79,12 @@ double tape_parser::short_long_threshold() const {
   // pulse lasts its width rounded down or up, 2 or 3 frames at 2.1, and a
   // long one at least a frame more.
   if (short_ < grid_bound_period) return std::floor(short_) + 1.5;
-  return (short_ + long_) / 2;
+  if (!follow_echo_) return (short_ + long_) / 2;
+  // Filters that shift the phase move the edge after a long pulse: the
+  // pulse after one is measured longer or shorter, and the threshold
+  // follows it.
+  const auto& after = echo_[after_long_];
+  return (short_ + after[0] + long_ + after[1]) / 2;
 }
 
 double tape_parser::misfit(double period) const {
@@ -98,6 +103,7 @@ void tape_parser::take(double period, double end) {
   const double threshold = short_long_threshold();
   const bool is_long = period >= threshold;
   const double margin = std::abs(period - threshold) / ((long_ - short_) / 2);
+  if (follow_echo_) track_echo(period, is_long);
   track(period, is_long);
   switch (state_) {
     case state::lead_in:
@@ -131,6 +137,14 @@ void tape_parser::track(double period, bool is_long) {
   width += (std::clamp(period, width * (1 - track_clamp), width * (1 + track_clamp)) - width) * tracking;
 }
 
+void tape_parser::track_echo(double period, bool is_long) {
+  const double width = is_long ? long_ : short_;
+  const double bound = track_clamp * width;
+  double& echo = echo_[after_long_][is_long];
+  echo += (std::clamp(period - width, -bound, bound) - echo) * tracking;
+  after_long_ = is_long;
+}
+
 void tape_parser::hunt(double period, double end) {
   if (period < smallest_period || period > largest_period) {
     run_ = 0;
@@ -154,6 +168,8 @@ void tape_parser::hunt(double period, double end) {
   outliers_ = 0;
   pending_ = held_ = 0;
   lead_in_start_ = run_start_;
+  echo_ = {};
+  after_long_ = false;
 }
 
 void tape_parser::note_lead_in() {

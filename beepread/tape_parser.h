@@ -5,6 +5,7 @@
 // well as the block checksum. Blocks pair up into the files found.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -49,7 +50,10 @@ struct found_file {
 
 class tape_parser {
  public:
-  explicit tape_parser(bool data_only) : data_only_(data_only) {}
+  // `follow_echo`: learn how the pulse after a long one is measured, and
+  // move the threshold by it (a doubtful recording's second reading).
+  explicit tape_parser(bool data_only, bool follow_echo = false)
+      : data_only_(data_only), follow_echo_(follow_echo) {}
 
   // A whole pulse of `period` frames, ending at `end` frames.
   void pulse(double period, double end);
@@ -93,13 +97,19 @@ class tape_parser {
   void lose_lock();
   void stop(double time, bool recording_ended);
   void track(double period, bool is_long);
+  void track_echo(double period, bool is_long);
 
   bool data_only_;
+  bool follow_echo_;
   state state_ = state::hunt;
   double short_ = 0, long_ = 0;
   double pending_ = 0;  // a sliver of a pulse, joined to the next one
   double held_ = 0;     // the last pulse, taken when the next shows it whole
   double held_end_ = 0;
+  // How much longer than the mean a short (0) or long (1) pulse is after a
+  // short (0) or long (1) one, and which the last pulse was.
+  std::array<std::array<double, 2>, 2> echo_ = {};
+  bool after_long_ = false;
 
   // hunt
   unsigned run_ = 0;
