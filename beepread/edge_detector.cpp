@@ -120,13 +120,4 @@ void edge_detector::keep_history(std::size_t count) {
             input_.begin());
 }
 
-edge edge_detector::flip(float x, float threshold, std::int64_t frame) {
-  // The threshold was crossed between the last frame and this one.
-  const float step = x - previous_;
-  const float fraction = step != 0 ? std::clamp((threshold - previous_) / step, 0.0f, 1.0f) : 1.0f;
-  is_high_ = !is_high_;
-  previous_ = x;
-  return {static_cast<double>(frame) - 2.0 + static_cast<double>(fraction), is_high_};
-}
-
 }  // namespace beepread

@@ -4,6 +4,7 @@
 // times to a fraction of a frame. The filters run four samples at a time.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -183,7 +184,15 @@ class edge_detector {
   float filter_one(const float* in);
   void gather(const float* samples, std::size_t count, std::size_t stride);
   void keep_history(std::size_t count);
-  edge flip(float x, float threshold, std::int64_t frame);
+  // An edge where the threshold was crossed between the last frame and
+  // this one.
+  edge flip(float x, float threshold, std::int64_t frame) {
+    const float step = x - previous_;
+    const float fraction = step != 0 ? std::clamp((threshold - previous_) / step, 0.0f, 1.0f) : 1.0f;
+    is_high_ = !is_high_;
+    previous_ = x;
+    return {static_cast<double>(frame) - 2.0 + static_cast<double>(fraction), is_high_};
+  }
 
   static constexpr float minimum_margin = 0.002f;  // of full scale: digital silence stays still
 
