@@ -119,11 +119,12 @@ struct decoder::reading {
   double last_rise = -1, last_fall = -1, last_edge = 0;
   double tuned = 0;
 
-  reading(unsigned channel, double rate, const reading_settings& settings, bool data_only)
+  // `compared`: readings that others will be compared with byte by byte.
+  reading(unsigned channel, double rate, const reading_settings& settings, bool data_only, bool compared)
       : channel(channel),
         edges(rate, settings.detector),
-        rising(data_only, settings.follow_echo),
-        falling(data_only, settings.follow_echo) {}
+        rising(data_only, settings.follow_echo, compared),
+        falling(data_only, settings.follow_echo, compared) {}
 
   void feed(const float* samples, std::size_t frames, std::size_t stride) {
     edges.run(samples, frames, stride, [this](const edge& e) {
@@ -159,7 +160,8 @@ decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data
   for (unsigned c = 0; c < channels; ++c) {
     if (channel >= 0 && c != static_cast<unsigned>(channel)) continue;
     for (const reading_settings& settings : every_reading) {
-      readings_.push_back(std::make_unique<reading>(c, sampling_rate, settings, data_only));
+      readings_.push_back(
+          std::make_unique<reading>(c, sampling_rate, settings, data_only, which == readings::every));
       if (which == readings::first) break;
     }
   }

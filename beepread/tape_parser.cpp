@@ -267,8 +267,10 @@ void tape_parser::finish_byte() {
   const bool framed = stop_pulses_ < 0 || stops_ == static_cast<unsigned>(stop_pulses_);
   if (stop_pulses_ < 0) stop_pulses_ = static_cast<int>(stops_);
   bytes_.push_back(static_cast<std::uint8_t>(value_));
-  byte_readings_.push_back({byte_start_, static_cast<float>(byte_margin_), framed});
-  sureness_.push_back(static_cast<std::uint8_t>(std::min(byte_margin_ * sureness_scale, largest_sureness)));
+  if (note_bytes_) {
+    byte_readings_.push_back({byte_start_, static_cast<float>(byte_margin_), framed});
+    sureness_.push_back(static_cast<std::uint8_t>(std::min(byte_margin_ * sureness_scale, largest_sureness)));
+  }
   const std::size_t i = bytes_.size() - 1;
   block_notes& n = notes_;
   if (i == 0) n.first_start = byte_start_;
@@ -341,8 +343,10 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
   }
   b.first_byte_time = n == 0 ? time : notes_.first_start;
   b.doubtful_time = doubtful_time(n, clean, time);
-  if (!b.good()) b.readings.assign(byte_readings_.begin(), byte_readings_.begin() + static_cast<std::ptrdiff_t>(n));
-  b.sureness.assign(sureness_.begin(), sureness_.begin() + static_cast<std::ptrdiff_t>(n));
+  if (note_bytes_) {
+    if (!b.good()) b.readings.assign(byte_readings_.begin(), byte_readings_.begin() + static_cast<std::ptrdiff_t>(n));
+    b.sureness.assign(sureness_.begin(), sureness_.begin() + static_cast<std::ptrdiff_t>(n));
+  }
 
   if (kind_ == kind::information || data_only_ || !expect_data_ || files_.empty() || files_.back().data) {
     files_.push_back({lead_in_start_, time, block_period_, static_cast<unsigned>(std::max(stop_pulses_, 0)), {}, {}});

@@ -23,8 +23,9 @@ struct byte_reading {
 
 struct block {
   std::vector<std::uint8_t> bytes;  // without the two checksum bytes
-  // Of a block that is not good, every byte as read, the checksum's too,
-  // so that other readings of it can vote byte by byte.
+  // Kept when the parser notes bytes (see tape_parser). Of a block that is
+  // not good, every byte as read, the checksum's too, so that the readings
+  // of it can vote byte by byte.
   std::vector<byte_reading> readings;
   // Of every byte, the checksum's too, its margin in hundredths (at most
   // 255): how sure the reading was of it.
@@ -51,9 +52,10 @@ struct found_file {
 class tape_parser {
  public:
   // `follow_echo`: learn how the pulse after a long one is measured, and
-  // move the threshold by it (a doubtful recording's second reading).
-  explicit tape_parser(bool data_only, bool follow_echo = false)
-      : data_only_(data_only), follow_echo_(follow_echo) {}
+  // move the threshold by it. `note_bytes`: keep how each byte was read,
+  // for the vote and the cross-check of several readings.
+  explicit tape_parser(bool data_only, bool follow_echo = false, bool note_bytes = false)
+      : data_only_(data_only), follow_echo_(follow_echo), note_bytes_(note_bytes) {}
 
   // A whole pulse of `period` frames, ending at `end` frames.
   void pulse(double period, double end);
@@ -101,6 +103,7 @@ class tape_parser {
 
   bool data_only_;
   bool follow_echo_;
+  bool note_bytes_;
   state state_ = state::hunt;
   double short_ = 0, long_ = 0;
   double pending_ = 0;  // a sliver of a pulse, joined to the next one
