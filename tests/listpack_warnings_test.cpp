@@ -22,8 +22,10 @@ struct warning_case {
   std::string warnings;  // standard error of the run, IN standing for the listing's name
 };
 
+// `text` with each IN replaced by `name`, which may hold IN itself (a
+// temporary directory's random letters).
 std::string with_name(std::string text, const std::string& name) {
-  for (std::size_t at; (at = text.find("IN")) != std::string::npos;) text.replace(at, 2, name);
+  for (std::size_t at = 0; (at = text.find("IN", at)) != std::string::npos; at += name.size()) text.replace(at, 2, name);
   return text;
 }
 
