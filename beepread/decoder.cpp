@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "edge_detector.h"
-#include "tape_layout.h"
 #include "vote.h"
 
 namespace beepread {
@@ -41,7 +40,6 @@ constexpr reading_settings every_reading[] = {
 constexpr double lead_in_reach = 64;
 // Short pulses between the first bytes of two readings of the same block.
 constexpr double same_block_reach = 16;
-constexpr std::size_t information_size = tape_layout::information_block_size + 2;  // with its checksum
 
 struct quality {
   std::size_t good = 0;
@@ -97,7 +95,7 @@ void mend(decoded_file& d, const std::vector<decoded_file>& candidates) {
         if (!well_read && trusted(*b, inverted)) well_read = b;
     std::optional<block> better;
     if (well_read) better = *well_read;
-    const std::size_t whole = which == &found_file::information ? information_size : 0;
+    const std::size_t whole = which == &found_file::information ? information_bytes : 0;
     for (const bool inverted : {d.inverted, !d.inverted})
       if (!better && same[inverted].size() > 1) better = vote(same[inverted], f.short_period, f.stop_pulses, whole);
     if (better) {

@@ -28,14 +28,13 @@ constexpr unsigned smallest_mark = 4;      // long, then short pulses of a tape 
 constexpr unsigned information_mark = 30;  // long pulses: 40 before an information block, 20 before data
 constexpr unsigned largest_stop_count = 255;
 constexpr unsigned lead_in_after_byte = 24;  // short pulses past the stop pulses: a lead-in
-constexpr std::size_t checksum_size = 2;
-constexpr std::size_t information_bytes = tape_layout::information_block_size + checksum_size;
 constexpr double doubtful_margin = 0.35;  // of the way from the threshold to a nominal pulse
 constexpr double tracking = 1.0 / 32;     // the pulse widths follow speed drift this fast
 constexpr double track_clamp = 0.3;       // of the width: the most one pulse may pull it
-constexpr std::size_t trim_search = 8;    // trailing bytes that may be noise after the last pulse
 constexpr double sureness_scale = 100;    // a byte's margin kept in hundredths
 constexpr double largest_sureness = 255;
+
+}  // namespace
 
 std::uint16_t count_ones(const std::vector<std::uint8_t>& bytes, std::size_t n) {
   unsigned ones = 0;
@@ -44,10 +43,8 @@ std::uint16_t count_ones(const std::vector<std::uint8_t>& bytes, std::size_t n) 
 }
 
 std::uint16_t checksum_at(const std::vector<std::uint8_t>& bytes, std::size_t n) {
-  return static_cast<std::uint16_t>(bytes[n - 2] << 8 | bytes[n - 1]);
+  return static_cast<std::uint16_t>(bytes[n - checksum_size] << 8 | bytes[n - 1]);
 }
-
-}  // namespace
 
 void tape_parser::pulse(double period, double end) {
   if (state_ == state::hunt) return hunt(period, end);
@@ -314,16 +311,17 @@ void tape_parser::lose_lock() {
 void tape_parser::close_block(bool clean, double time, bool recording_ended) {
   block b;
   std::size_t n = bytes_.size();
-  const bool complete = clean && n >= 2 && (kind_ == kind::data || n == information_bytes);
+  const bool complete = clean && n >= checksum_size && (kind_ == kind::data || n == information_bytes);
   bool framed = notes_.first_unframed == block_notes::none;
-  if (n >= 2 && kind_ == kind::data && !(complete && framed && count_ones(bytes_, n - 2) == checksum_at(bytes_, n))) {
+  if (n >= checksum_size && kind_ == kind::data &&
+      !(complete && framed && count_ones(bytes_, n - checksum_size) == checksum_at(bytes_, n))) {
     // Noise after the closing long pulse can pass for a few bytes: end
     // the block where its checksum and framing hold, if that is just
     // before the bytes that broke.
-    for (std::size_t m = n - 1; m >= 2 && n - m <= trim_search; --m) {
+    for (std::size_t m = n - 1; m >= checksum_size && n - m <= trim_search; --m) {
       const bool tail_broken = !clean || (!framed && notes_.last_unframed >= m);
       const bool head_framed = framed || notes_.first_unframed >= m;
-      if (tail_broken && head_framed && count_ones(bytes_, m - 2) == checksum_at(bytes_, m)) {
+      if (tail_broken && head_framed && count_ones(bytes_, m - checksum_size) == checksum_at(bytes_, m)) {
         n = m;
         clean = framed = true;
         have_start_ = false;
@@ -331,13 +329,13 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
       }
     }
   }
-  b.complete = clean && n >= 2 && (kind_ == kind::data || n == information_bytes);
+  b.complete = clean && n >= checksum_size && (kind_ == kind::data || n == information_bytes);
   b.framing_ok = clean && framed;
   b.recording_ended = recording_ended && !clean;
-  if (n >= 2) {
-    b.bytes.assign(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(n - 2));
+  if (n >= checksum_size) {
+    b.bytes.assign(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(n - checksum_size));
     b.checksum_on_tape = checksum_at(bytes_, n);
-    b.checksum_of_bytes = count_ones(bytes_, n - 2);
+    b.checksum_of_bytes = count_ones(bytes_, n - checksum_size);
   } else {
     b.bytes.assign(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(n));
   }

@@ -11,7 +11,20 @@
 #include <optional>
 #include <vector>
 
+#include "tape_layout.h"
+
 namespace beepread {
+
+// A block ends in its checksum: the count of its bytes' 1 bits, modulo
+// 65536, in two bytes, high first.
+constexpr std::size_t checksum_size = 2;
+constexpr std::size_t information_bytes = tape_layout::information_block_size + checksum_size;
+// Trailing bytes that may be noise after a block's last pulse.
+constexpr std::size_t trim_search = 8;
+// The checksum of the first `n` bytes, and the checksum that the two
+// bytes ending at `n` hold.
+std::uint16_t count_ones(const std::vector<std::uint8_t>& bytes, std::size_t n);
+std::uint16_t checksum_at(const std::vector<std::uint8_t>& bytes, std::size_t n);
 
 // How one byte was read: where its start pulse began, how near its
 // weakest pulse came to the short/long threshold, whether it was framed.

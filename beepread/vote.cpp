@@ -25,8 +25,6 @@ constexpr double zero_byte = 10;
 // in short pulses; far less than a byte, so that no byte is skipped.
 constexpr double length_tolerance = 0.12;
 constexpr double length_slack = 0.5;
-constexpr std::size_t checksum_size = 2;
-constexpr std::size_t trim_search = 8;  // trailing bytes that may be noise after the last pulse
 constexpr double unreachable = -std::numeric_limits<double>::infinity();
 // Readings, how sure each on average (in hundredths of the way from the
 // threshold to a nominal pulse), and how much surer together than the ones
@@ -160,12 +158,6 @@ std::vector<std::uint8_t> best_chain(std::vector<place>& places, double short_pe
   return values;
 }
 
-unsigned ones_in(const std::uint8_t* first, const std::uint8_t* last) {
-  unsigned ones = 0;
-  for (const std::uint8_t* b = first; b != last; ++b) ones += static_cast<unsigned>(std::popcount(*b));
-  return ones;
-}
-
 }  // namespace
 
 std::optional<block> vote(const std::vector<const block*>& readings, double lead_in_period, unsigned stop_pulses,
@@ -178,10 +170,8 @@ std::optional<block> vote(const std::vector<const block*>& readings, double lead
   // block ends where its checksum holds, if that is just before them.
   for (std::size_t n = raw.size(); n >= checksum_size && raw.size() - n <= trim_search; --n) {
     if (whole_size != 0 && n != whole_size) continue;
-    // The checksum counts the 1 bits modulo 65536.
-    const auto ones = static_cast<std::uint16_t>(ones_in(raw.data(), raw.data() + n - checksum_size));
-    const auto on_tape = static_cast<std::uint16_t>(raw[n - 2] << 8 | raw[n - 1]);
-    if (ones != on_tape) continue;
+    const std::uint16_t ones = count_ones(raw, n - checksum_size);
+    if (ones != checksum_at(raw, n)) continue;
     block b;
     b.bytes.assign(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(n - checksum_size));
     b.checksum_on_tape = b.checksum_of_bytes = ones;
