@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "edge_detector.h"
+#include "plain_trigger.h"
 #include "vote.h"
 
 namespace beepread {
@@ -40,6 +41,10 @@ constexpr reading_settings every_reading[] = {
 constexpr double lead_in_reach = 64;
 // Short pulses between the first bytes of two readings of the same block.
 constexpr double same_block_reach = 16;
+// The plain trigger's blocks are taken only when every pulse of their bytes
+// came at least this near a nominal pulse (see byte_reading): a recording
+// that needs filters reads less surely, and gets them.
+constexpr double plain_margin = 0.5;
 
 struct quality {
   std::size_t good = 0;
@@ -63,8 +68,13 @@ bool whole_and_good(const found_file& f, bool data_only) {
   return f.data && f.data->good() && (data_only ? !f.information : f.information && f.information->good());
 }
 
+bool read_surely(const found_file& f) {
+  return f.data->weakest_margin >= plain_margin && (!f.information || f.information->weakest_margin >= plain_margin);
+}
+
+// Files that touch do not overlap: a lead-in may start where a block ended.
 bool overlap(const found_file& a, const found_file& b) {
-  return a.start_time <= b.end_time && b.start_time <= a.end_time;
+  return a.start_time < b.end_time && b.start_time < a.end_time;
 }
 
 // The chosen reading of each block checked against the others, and when
@@ -112,29 +122,40 @@ void mend(decoded_file& d, const std::vector<decoded_file>& candidates) {
 
 struct decoder::reading {
   unsigned channel;
+  bool plain;  // the plain trigger's edges, not the filtered detector's
   edge_detector edges;
+  plain_trigger trigger;
   tape_parser rising, falling;
   double last_rise = -1, last_fall = -1, last_edge = 0;
   double tuned = 0;
 
   // `compared`: readings that others will be compared with byte by byte.
-  reading(unsigned channel, double rate, const reading_settings& settings, bool data_only, bool compared)
+  reading(unsigned channel, double rate, const reading_settings& settings, bool data_only, bool compared, bool plain)
       : channel(channel),
+        plain(plain),
         edges(rate, settings.detector),
+        trigger(rate),
         rising(data_only, settings.follow_echo, compared),
         falling(data_only, settings.follow_echo, compared) {}
 
   void feed(const float* samples, std::size_t frames, std::size_t stride) {
-    edges.run(samples, frames, stride, [this](const edge& e) {
+    const auto on_edge = [this](const edge& e) {
       double& last = e.rising ? last_rise : last_fall;
       if (last >= 0) (e.rising ? rising : falling).pulse(e.time - last, e.time);
       last = e.time;
       last_edge = e.time;
       retune();
-    });
+    };
+    if (plain)
+      trigger.run(samples, frames, stride, on_edge);
+    else
+      edges.run(samples, frames, stride, on_edge);
   }
 
+  std::int64_t frame() const { return plain ? trigger.frame() : edges.frame(); }
+
   void retune() {
+    if (plain) return;
     double period = rising.locked_period();
     if (period == 0) period = falling.locked_period();
     if ((period == 0) == (tuned == 0) && std::abs(period - tuned) <= retune_change * tuned) return;
@@ -145,7 +166,7 @@ struct decoder::reading {
   // Once a buffer: far too long without an edge is silence.
   void check_silence() {
     const double period = std::max(rising.locked_period(), falling.locked_period());
-    if (period == 0 || static_cast<double>(edges.frame()) - last_edge < silence_in_periods * period) return;
+    if (period == 0 || static_cast<double>(frame()) - last_edge < silence_in_periods * period) return;
     rising.silence(last_edge);
     falling.silence(last_edge);
     last_rise = last_fall = -1;
@@ -154,13 +175,13 @@ struct decoder::reading {
 };
 
 decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data_only, readings which)
-    : channels_(channels), data_only_(data_only) {
+    : channels_(channels), data_only_(data_only), plain_(which == readings::plain) {
   for (unsigned c = 0; c < channels; ++c) {
     if (channel >= 0 && c != static_cast<unsigned>(channel)) continue;
     for (const reading_settings& settings : every_reading) {
       readings_.push_back(
-          std::make_unique<reading>(c, sampling_rate, settings, data_only, which == readings::every));
-      if (which == readings::first) break;
+          std::make_unique<reading>(c, sampling_rate, settings, data_only, which == readings::every, plain_));
+      if (which != readings::every) break;
     }
   }
 }
@@ -178,7 +199,7 @@ std::vector<decoded_file> decoder::finish() {
   std::vector<decoded_file> candidates;
   bool lead_ins_kept = true;
   for (const auto& r : readings_) {
-    const double end = static_cast<double>(r->edges.frame());
+    const double end = static_cast<double>(r->frame());
     r->rising.finish(end);
     r->falling.finish(end);
     lead_ins_kept = lead_ins_kept && r->rising.lead_ins_kept() && r->falling.lead_ins_kept();
@@ -201,7 +222,7 @@ std::vector<decoded_file> decoder::finish() {
   std::vector<decoded_file> chosen;
   for (std::size_t i : best) chosen.push_back(std::move(candidates[i]));
   settled_ = lead_ins_kept && !chosen.empty() && std::all_of(chosen.begin(), chosen.end(), [&](const decoded_file& d) {
-    return whole_and_good(d.file, data_only_);
+    return whole_and_good(d.file, data_only_) && (!plain_ || read_surely(d.file));
   });
   // A run that looked like a lead-in outside every file: a file the other
   // readings may find.

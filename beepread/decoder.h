@@ -2,7 +2,8 @@
 // times, each reading with its own filters and trigger and in both
 // polarities; at the end, for each stretch of the recording, the reading
 // that found the most good blocks there gives the file. A clean recording
-// needs only the first reading: `settled` tells when that was enough.
+// needs only the first reading, a clean one not even its filters: `settled`
+// tells when that was enough.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +20,9 @@ struct decoded_file {
   bool inverted = false;
 };
 
-enum class readings { first, every };
+// Which readings a decoder makes: the plain trigger alone, the first
+// filtered reading alone, or every filtered one.
+enum class readings { plain, first, every };
 
 class decoder {
  public:
@@ -41,6 +44,7 @@ class decoder {
   std::vector<std::unique_ptr<reading>> readings_;
   unsigned channels_;
   bool data_only_;
+  bool plain_;
   bool settled_ = false;
 };
 

@@ -1,5 +1,7 @@
-// The first reading alone settles a clean recording; a stretch that looked
-// like a lead-in but gave no file sends it back for every reading.
+// The plain trigger or the first reading alone settles a clean recording; a
+// stretch that looked like a lead-in but gave no file sends it back for
+// every reading, and a doubtful pulse sends it from the plain trigger to
+// the filtered reading.
 #include "decoder.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +33,7 @@ struct signal {
     pulse(false);
   }
   // A data block: lead-in, tape mark, the bytes and their count of 1 bits.
-  void block(const std::vector<unsigned>& bytes) {
+  void block(const std::vector<unsigned>& bytes, int silence_after = 4000) {
     pulses(false, 200);
     pulses(true, 20);
     pulses(false, 20);
@@ -41,13 +43,13 @@ struct signal {
     byte(ones >> 8);
     byte(ones & 0xFF);
     pulse(true);
-    silence(4000);
+    silence(silence_after);
   }
 };
 
-// Whether the first reading settled `s`; the files found in `found`.
-bool settled(const signal& s, std::vector<decoded_file>& found) {
-  decoder d(rate, 1, -1, true, readings::first);
+// Whether the readings `which` settled `s`; the files found in `found`.
+bool settled(const signal& s, readings which, std::vector<decoded_file>& found) {
+  decoder d(rate, 1, -1, true, which);
   constexpr std::size_t chunk = 4096;
   for (std::size_t i = 0; i < s.samples.size(); i += chunk)
     d.feed(s.samples.data() + i, std::min(chunk, s.samples.size() - i));
@@ -55,7 +57,11 @@ bool settled(const signal& s, std::vector<decoded_file>& found) {
   return d.settled();
 }
 
-TEST(decoder_first_reading, settles_only_when_every_lead_in_gave_a_good_file) {
+// The frame where the first byte of a block after `lead` frames of silence
+// begins: past the lead-in, the tape mark and its closing long pulse.
+constexpr std::ptrdiff_t first_byte(std::ptrdiff_t lead) { return lead + (200 + 20 * 2 + 20 + 2) * 2 * short_half; }
+
+TEST(decoder_first_readings, settle_only_when_every_lead_in_gave_a_good_file_read_surely_enough) {
   const std::vector<unsigned> bytes{0x01, 0x80, 0xFF, 0x00, 0x5A};
   signal clean;
   clean.silence(1000);
@@ -69,21 +75,47 @@ TEST(decoder_first_reading, settles_only_when_every_lead_in_gave_a_good_file) {
   signal broken;
   broken.block({0x12, 0x34});
   broken.samples.resize(broken.samples.size() - 4000 - 10 * short_half);  // cut inside the checksum
+  // The first bit's short pulse drawn out to 1.4 times its width: still
+  // short, but near the threshold.
+  signal doubtful = clean;
+  const std::ptrdiff_t bit = first_byte(1000) + 4 * short_half;
+  doubtful.samples.insert(doubtful.samples.begin() + bit + short_half, 4, -0.5f);
+  doubtful.samples.insert(doubtful.samples.begin() + bit, 4, 0.5f);
+  // Blocks with no silence between them; then a lead-in that follows a block
+  // straight away but leads to no block.
+  signal back_to_back;
+  back_to_back.block(bytes, 0);
+  back_to_back.block(bytes);
+  signal lost_after = back_to_back;
+  lost_after.samples.resize(lost_after.samples.size() - 4000);
+  lost_after.pulses(false, 200);
+  lost_after.silence(4000);
+  // Two frames of the third byte's start pulse knocked low.
+  signal split = clean;
+  constexpr std::ptrdiff_t byte_frames = 12 * 2 * short_half;  // 0x01 and 0x80: 11 pulses, one more long
+  std::fill_n(split.samples.begin() + first_byte(1000) + 2 * byte_frames + 2, 2, -0.5f);
 
   struct row {
     const char* name;
     const signal& s;
     std::size_t files;
-    bool settled;
+    bool plain_settles, first_settles;
   };
-  for (const row& r : {row{"clean", clean, 2, true}, row{"false start", false_start, 2, false},
-                       row{"nothing", nothing, 0, false}, row{"broken", broken, 1, false}}) {
-    std::vector<decoded_file> found;
-    EXPECT_EQ(settled(r.s, found), r.settled) << r.name;
-    EXPECT_EQ(found.size(), r.files) << r.name;
-    if (!r.settled) continue;
-    for (const decoded_file& f : found)
-      EXPECT_EQ(f.file.data->bytes, std::vector<std::uint8_t>(bytes.begin(), bytes.end())) << r.name;
+  for (const row& r : {row{"clean", clean, 2, true, true}, row{"false start", false_start, 2, false, false},
+                       row{"nothing", nothing, 0, false, false}, row{"broken", broken, 1, false, false},
+                       row{"doubtful", doubtful, 2, false, true}, row{"split", split, 2, false, true},
+                       row{"back to back", back_to_back, 2, true, true}, row{"lost after", lost_after, 2, false, false}}) {
+    for (const readings which : {readings::plain, readings::first}) {
+      const bool expected = which == readings::plain ? r.plain_settles : r.first_settles;
+      std::vector<decoded_file> found;
+      EXPECT_EQ(settled(r.s, which, found), expected) << r.name;
+      EXPECT_EQ(found.size(), r.files) << r.name;
+      if (!expected) continue;
+      for (const decoded_file& f : found) {
+        EXPECT_EQ(f.file.data->bytes, std::vector<std::uint8_t>(bytes.begin(), bytes.end())) << r.name;
+        EXPECT_FALSE(f.inverted) << r.name;  // the other polarity reads the pulses less surely
+      }
+    }
   }
 }
 

@@ -9,8 +9,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
+
+#include "lanes.h"
 
 namespace beepread {
 
@@ -18,12 +19,6 @@ struct edge {
   double time;  // in frames from the start of the recording
   bool rising;
 };
-
-// Four samples side by side, one vector register on every target that has
-// them (and plain code on the others).
-using lanes = float __attribute__((vector_size(16)));
-using lane_mask = std::int32_t __attribute__((vector_size(16)));
-constexpr std::size_t block_frames = 4;
 
 // How a detector filters and triggers: each reading of a recording has its
 // own, so that a signal one of them misreads another may read.
@@ -125,21 +120,6 @@ class edge_detector {
     lanes state_from_state[stages];
     lanes state_from_input[block_frames];
   };
-
-  static lanes load(const float* p) {
-    lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  }
-  static bool any(lane_mask m) {
-#if defined(__SSE__)
-    return __builtin_ia32_movmskps(std::bit_cast<lanes>(m)) != 0;
-#else
-    const auto halves = std::bit_cast<std::array<std::int64_t, 2>>(m);
-    return (halves[0] | halves[1]) != 0;
-#endif
-  }
-  static lanes absolute(lanes v) { return std::bit_cast<lanes>(std::bit_cast<lane_mask>(v) & 0x7FFFFFFF); }
 
   // The filtered output of four samples; `state` moves past them.
   lanes filter_block(const float* in, lanes& state) const {

@@ -33,9 +33,11 @@ std::vector<decoded_file> read_recording(audio_input& audio, const options& o,
   if (o.channel >= static_cast<int>(audio.channels())) throw error(o.recording + " has no right channel\n");
   bool settled = false;
   if (audio.seekable()) {
-    std::vector<decoded_file> found = read_pass(audio, o, readings::first, progress, settled);
-    if (settled) return found;
-    audio.rewind();
+    for (const readings which : {readings::plain, readings::first}) {
+      std::vector<decoded_file> found = read_pass(audio, o, which, progress, settled);
+      if (settled) return found;
+      audio.rewind();
+    }
   }
   return read_pass(audio, o, readings::every, progress, settled);
 }

@@ -49,6 +49,7 @@ std::uint16_t checksum_at(const std::vector<std::uint8_t>& bytes, std::size_t n)
 void tape_parser::pulse(double period, double end) {
   if (state_ == state::hunt) return hunt(period, end);
   if (period < short_ * sliver) {
+    if (state_ == state::bytes) notes_.split = true;
     // A sliver of a pulse split by noise: joined to the pulse held back
     // when that makes it fit better, else to the next one.
     if (held_ > 0 && misfit(held_ + period) < misfit(held_)) {
@@ -156,7 +157,7 @@ void tape_parser::hunt(double period, double end) {
     run_period_ = period;
     run_start_ = end - period;
   }
-  if (run_ == lead_in_hint) note_lead_in();
+  if (run_ == lead_in_hint) note_lead_in(run_start_);
   if (run_ < lock_run) return;
   short_ = run_period_;
   long_ = 2 * run_period_;
@@ -169,9 +170,18 @@ void tape_parser::hunt(double period, double end) {
   after_long_ = false;
 }
 
-void tape_parser::note_lead_in() {
+void tape_parser::note_lead_in(double time) {
   if (lead_ins_.size() == largest_lead_in_count) lead_ins_kept_ = false;
-  if (lead_ins_kept_) lead_ins_.push_back(run_start_);
+  if (lead_ins_kept_) lead_ins_.push_back(time);
+}
+
+void tape_parser::lead_in_after_block(double start, unsigned shorts) {
+  state_ = state::lead_in;
+  shorts_ = shorts;
+  lead_in_start_ = start;
+  // Noted a pulse past the block's end, so that only a file found after it
+  // accounts for it.
+  note_lead_in(start + short_);
 }
 
 void tape_parser::mark(bool is_long) {
@@ -243,19 +253,13 @@ void tape_parser::byte_pulse(bool is_long, double margin, double start) {
     const unsigned run = 8 + stops_;
     if (clean) have_start_ = false;
     close_block(clean, byte_start_, false);
-    state_ = state::lead_in;
-    shorts_ = run;
-    lead_in_start_ = lead_in_start;
-    return;
+    return lead_in_after_block(lead_in_start, run);
   }
   finish_byte();
   if (kind_ == kind::information && bytes_.size() == information_bytes) {
     have_start_ = false;
     close_block(true, start, false);
-    state_ = state::lead_in;  // the data block's lead-in follows
-    shorts_ = 0;
-    lead_in_start_ = start;
-    return;
+    return lead_in_after_block(start, 0);  // the data block's lead-in
   }
   begin_byte(start, margin);
 }
@@ -341,6 +345,7 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
   }
   b.first_byte_time = n == 0 ? time : notes_.first_start;
   b.doubtful_time = doubtful_time(n, clean, time);
+  b.weakest_margin = notes_.split || notes_.weakest == block_notes::none ? 0 : notes_.weakest_margin;
   if (note_bytes_) {
     if (!b.good()) b.readings.assign(byte_readings_.begin(), byte_readings_.begin() + static_cast<std::ptrdiff_t>(n));
     b.sureness.assign(sureness_.begin(), sureness_.begin() + static_cast<std::ptrdiff_t>(n));

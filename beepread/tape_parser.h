@@ -50,6 +50,9 @@ struct block {
   bool recording_ended = false;  // the recording stops inside the block
   double first_byte_time = 0;    // frames
   double doubtful_time = 0;      // frames: the first byte that looks doubtful
+  // How near the weakest pulse of its bytes came to the short/long
+  // threshold (see byte_reading); 0 when a pulse split by noise was joined.
+  double weakest_margin = 0;
   bool good() const { return complete && framing_ok && checksum_on_tape == checksum_of_bytes; }
 };
 
@@ -80,8 +83,8 @@ class tape_parser {
   double locked_period() const { return state_ == state::hunt ? 0 : short_; }
   const std::vector<found_file>& files() const { return files_; }
   // Where runs of steady pulses looked like a lead-in while hunting,
-  // whether or not they grew long enough to lock on; false when there were
-  // too many to keep.
+  // whether or not they grew long enough to lock on, and where a lead-in
+  // followed a block; false when there were too many to keep.
   bool lead_ins_kept() const { return lead_ins_kept_; }
   const std::vector<double>& lead_ins() const { return lead_ins_; }
 
@@ -95,13 +98,15 @@ class tape_parser {
     double first_start = 0;
     std::size_t first_unframed = none, last_unframed = none, first_weak = none, weakest = none;
     double first_unframed_start = 0, first_weak_start = 0, weakest_start = 0, weakest_margin = 0;
+    bool split = false;  // a sliver of a pulse was joined
   };
 
   void take(double period, double end);
   double misfit(double period) const;
   double short_long_threshold() const;
   void hunt(double period, double end);
-  void note_lead_in();
+  void note_lead_in(double time);
+  void lead_in_after_block(double start, unsigned shorts);
   void mark(bool is_long);
   void byte_pulse(bool is_long, double margin, double start);
   void start_block();
