@@ -21,6 +21,8 @@ constexpr double run_tolerance = 0.2;      // of the running period while huntin
 constexpr double smallest_period = 2.0;    // frames: a pulse needs a high and a low frame
 constexpr double largest_period = 4000.0;  // frames: far below any lead-in's
 constexpr double grid_bound_period = 4.0;  // frames: below, the grid shapes the pulses
+constexpr double near_bound_period = 3.6;     // frames: a long pulse lasts 7 frames or more
+constexpr double near_bound_threshold = 5.5;  // midway between a short of 4 and a long of 7
 constexpr double sliver = 0.5;             // of a short pulse: a split, joined to the next
 constexpr double too_long = 1.6;           // of a long pulse: not a pulse any more
 constexpr unsigned outlier_limit = 8;      // broken pulses in a row that end a lead-in
@@ -75,8 +77,13 @@ void tape_parser::pulse(double period, double end) {
 double tape_parser::short_long_threshold() const {
   // With halves of barely a frame or two the sample grid decides: a short
   // pulse lasts its width rounded down or up, 2 or 3 frames at 2.1, and a
-  // long one at least a frame more.
-  if (short_ < grid_bound_period) return std::floor(short_) + 1.5;
+  // long one at least a frame more. Just below the bound a short one lasts
+  // at most 4 frames and a long one at least 7, and the threshold lies
+  // midway: a width of exactly 4 frames, measured a little under, keeps a
+  // threshold near the one above the bound.
+  if (short_ < grid_bound_period) {
+    return short_ < near_bound_period ? std::floor(short_) + 1.5 : near_bound_threshold;
+  }
   if (!follow_echo_) return (short_ + long_) / 2;
   // Filters that shift the phase move the edge after a long pulse: the
   // pulse after one is measured longer or shorter, and the threshold
