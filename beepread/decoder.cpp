@@ -25,16 +25,17 @@ constexpr double silence_in_periods = 8;  // short pulses without an edge: the s
 struct reading_settings {
   detector_settings detector;
   bool follow_echo;
+  bool join_broken;  // pulses split by noise (see tape_parser)
 };
 constexpr reading_settings every_reading[] = {
-    // {low-pass while hunting, high-pass per long pulse, low-pass per short pulse, hysteresis}, echo
-    {{0, 0.25, 1.5, 0.2f}, false},
-    {{4000, 0.1, 1.5, 0.1f}, false},  // noise: a low trigger, smoothed from the start
-    {{0, 0.5, 1.5, 0.2f}, false},     // hum and drift
-    {{0, 0.5, 2.5, 0.2f}, false},     // edges blurred by phase shift
-    {{0, 0.5, 1.0, 0.1f}, false},     // noise and drift: heavier smoothing, a low trigger
-    {{0, 0.25, 1.5, 0.2f}, true},     // phase shift
-    {{4000, 0.1, 1.5, 0.1f}, true},   // phase shift and noise
+    // {low-pass while hunting, high-pass per long pulse, low-pass per short pulse, hysteresis}, echo, join
+    {{0, 0.25, 1.5, 0.2f}, false, false},
+    {{4000, 0.1, 1.5, 0.1f}, false, true},  // noise: a low trigger, smoothed from the start
+    {{0, 0.5, 1.5, 0.2f}, false, false},    // hum and drift
+    {{0, 0.5, 2.5, 0.2f}, false, false},    // edges blurred by phase shift
+    {{0, 0.5, 1.0, 0.1f}, false, true},     // noise and drift: heavier smoothing, a low trigger
+    {{0, 0.25, 1.5, 0.2f}, true, false},    // phase shift
+    {{4000, 0.1, 1.5, 0.1f}, true, true},   // phase shift and noise
 };
 // Short pulses before a file's lead-in, as one reading found it, where
 // another reading may have begun the same lead-in.
@@ -135,8 +136,8 @@ struct decoder::reading {
         plain(plain),
         edges(rate, settings.detector),
         trigger(rate),
-        rising(data_only, settings.follow_echo, compared),
-        falling(data_only, settings.follow_echo, compared) {}
+        rising(data_only, settings.follow_echo, compared, settings.join_broken),
+        falling(data_only, settings.follow_echo, compared, settings.join_broken) {}
 
   void feed(const float* samples, std::size_t frames, std::size_t stride) {
     const auto on_edge = [this](const edge& e) {

@@ -24,6 +24,8 @@ constexpr double grid_bound_period = 4.0;  // frames: below, the grid shapes the
 constexpr double near_bound_period = 3.6;     // frames: a long pulse lasts 7 frames or more
 constexpr double near_bound_threshold = 5.5;  // midway between a short of 4 and a long of 7
 constexpr double sliver = 0.5;             // of a short pulse: a split, joined to the next
+constexpr double odd_misfit = 0.3;         // of a short pulse from either width: a broken pulse
+constexpr double whole_misfit = 0.15;      // of a short pulse: two broken ones that make a whole one
 constexpr double too_long = 1.6;           // of a long pulse: not a pulse any more
 constexpr unsigned outlier_limit = 8;      // broken pulses in a row that end a lead-in
 constexpr unsigned smallest_mark = 4;      // long, then short pulses of a tape mark
@@ -64,10 +66,23 @@ void tape_parser::pulse(double period, double end) {
   }
   period += pending_;
   pending_ = 0;
+  if (join_broken_ && held_ > 0 && misfit(held_) > odd_misfit * short_ && misfit(period) > odd_misfit * short_ &&
+      misfit(held_ + period) < whole_misfit * short_) {
+    // Two pulses that fit neither width but together fit one: a pulse
+    // split by noise further in than a sliver, or two short ones with
+    // the edge between them moved, so the byte stays doubtful.
+    if (state_ == state::bytes) notes_.split = true;
+    held_ += period;
+    held_end_ = end;
+    held_joined_ = true;
+    return;
+  }
   const double held = held_, held_end = held_end_;
+  const bool joined = held_joined_;
   held_ = period;
   held_end_ = end;
-  if (held > 0) take(held, held_end);
+  held_joined_ = false;
+  if (held > 0) take(held, held_end, joined);
   if (state_ == state::hunt) {
     held_ = 0;
     hunt(period, end);
@@ -96,7 +111,7 @@ double tape_parser::misfit(double period) const {
   return std::min(std::abs(period - short_), std::abs(period - long_));
 }
 
-void tape_parser::take(double period, double end) {
+void tape_parser::take(double period, double end, bool joined) {
   const double start = end - period;
   if (period > long_ * too_long) {
     if (state_ == state::bytes || ++outliers_ > outlier_limit) {
@@ -107,7 +122,7 @@ void tape_parser::take(double period, double end) {
   }
   const double threshold = short_long_threshold();
   const bool is_long = period >= threshold;
-  const double margin = std::abs(period - threshold) / ((long_ - short_) / 2);
+  const double margin = joined ? 0 : std::abs(period - threshold) / ((long_ - short_) / 2);
   if (follow_echo_) track_echo(period, is_long);
   track(period, is_long);
   switch (state_) {
@@ -297,7 +312,7 @@ void tape_parser::stop(double time, bool recording_ended) {
   const double held = held_;
   held_ = 0;
   if (held > 0 && state_ != state::hunt) {
-    take(held, held_end_);
+    take(held, held_end_, held_joined_);
     if (held_end_ > time) time = held_end_;
   }
   if (state_ == state::bytes) {

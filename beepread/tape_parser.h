@@ -69,9 +69,12 @@ class tape_parser {
  public:
   // `follow_echo`: learn how the pulse after a long one is measured, and
   // move the threshold by it. `note_bytes`: keep how each byte was read,
-  // for the vote and the cross-check of several readings.
-  explicit tape_parser(bool data_only, bool follow_echo = false, bool note_bytes = false)
-      : data_only_(data_only), follow_echo_(follow_echo), note_bytes_(note_bytes) {}
+  // for the vote and the cross-check of several readings. `join_broken`:
+  // take two pulses that fit neither width but together fit one as one,
+  // split by noise (where filters shift edges, they are as often two
+  // short pulses with the edge between them moved).
+  explicit tape_parser(bool data_only, bool follow_echo = false, bool note_bytes = false, bool join_broken = false)
+      : data_only_(data_only), follow_echo_(follow_echo), note_bytes_(note_bytes), join_broken_(join_broken) {}
 
   // A whole pulse of `period` frames, ending at `end` frames.
   void pulse(double period, double end);
@@ -101,7 +104,8 @@ class tape_parser {
     bool split = false;  // a sliver of a pulse was joined
   };
 
-  void take(double period, double end);
+  // `joined`: two broken pulses taken as one, whose reading is doubtful.
+  void take(double period, double end, bool joined = false);
   double misfit(double period) const;
   double short_long_threshold() const;
   void hunt(double period, double end);
@@ -122,11 +126,13 @@ class tape_parser {
   bool data_only_;
   bool follow_echo_;
   bool note_bytes_;
+  bool join_broken_;
   state state_ = state::hunt;
   double short_ = 0, long_ = 0;
   double pending_ = 0;  // a sliver of a pulse, joined to the next one
   double held_ = 0;     // the last pulse, taken when the next shows it whole
   double held_end_ = 0;
+  bool held_joined_ = false;  // the pulse held was joined from two broken ones
   // How much longer than the mean a short (0) or long (1) pulse is after a
   // short (0) or long (1) one, and which the last pulse was.
   std::array<std::array<double, 2>, 2> echo_ = {};

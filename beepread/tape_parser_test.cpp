@@ -1,5 +1,6 @@
 // The parser tells short pulses from long ones where the sample grid makes
-// every pulse a whole number of frames.
+// every pulse a whole number of frames, and joins a pulse that noise split
+// in two, doubting the byte it belongs to.
 #include "tape_parser.h"
 
 #include <gtest/gtest.h>
@@ -10,22 +11,48 @@
 namespace beepread {
 namespace {
 
-// Pulses of a data block whose short pulse lasts `width` frames, as the
-// edges give them: `stretched` is added to the first bit of the second byte.
-struct pulses {
-  double width;
+const std::vector<unsigned> bytes{0x5A, 0x01, 0xFF};
+
+// A data block whose short pulse lasts `width` frames, as the edges give
+// its pulses: `stretched` is added to the first bit of the second byte, a
+// short one, and the first bit of the third, a long one, is split at
+// `split` frames when that is not 0.
+block read(tape_parser&& parser, double width, double stretched, double split = 0) {
   double time = 0;
-  tape_parser parser{true};
-  void pulse(double period) { parser.pulse(period, time += period); }
-  void run(bool is_long, int n) {
+  const auto pulse = [&](double period) { parser.pulse(period, time += period); };
+  const auto run = [&](bool is_long, int n) {
     for (int i = 0; i < n; ++i) pulse(is_long ? 2 * width : width);
-  }
-  void byte(unsigned value, double stretched = 0) {
+  };
+  const auto byte = [&](unsigned value, std::size_t i) {
     pulse(2 * width);
-    for (int bit = 7; bit >= 0; --bit) pulse(((value >> bit & 1) != 0 ? 2 * width : width) + (bit == 7 ? stretched : 0));
+    for (int bit = 7; bit >= 0; --bit) {
+      const double period = (value >> bit & 1) != 0 ? 2 * width : width;
+      if (bit == 7 && i == 1) {
+        pulse(period + stretched);
+      } else if (bit == 7 && i == 2 && split > 0) {
+        pulse(split);
+        pulse(period - split);
+      } else {
+        pulse(period);
+      }
+    }
     pulse(width);
+  };
+  run(false, 200);
+  run(true, 20);
+  run(false, 20);
+  run(true, 1);
+  unsigned ones = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    byte(bytes[i], i);
+    ones += static_cast<unsigned>(std::popcount(bytes[i]));
   }
-};
+  byte(ones >> 8, 3);
+  byte(ones & 0xFF, 4);
+  run(true, 1);
+  parser.finish(time + 100 * width);
+  return parser.files().size() == 1 ? *parser.files()[0].data : block{};
+}
 
 TEST(tape_parser, tells_short_from_long_pulses_on_the_sample_grid) {
   struct row {
@@ -34,26 +61,25 @@ TEST(tape_parser, tells_short_from_long_pulses_on_the_sample_grid) {
   // Pulses of exactly 4 frames measured a little under, and one short
   // pulse measured 0.7 frames long; at 2.1 frames, one short pulse of 3.
   for (const row& r : {row{3.98, 0.7}, row{2.1, 0.9}, row{6, 1.5}}) {
-    pulses p{r.width};
-    p.run(false, 200);
-    p.run(true, 20);
-    p.run(false, 20);
-    p.run(true, 1);
-    const std::vector<unsigned> bytes{0x5A, 0x01, 0xFF};
-    unsigned ones = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      p.byte(bytes[i], i == 1 ? r.stretched : 0);
-      ones += static_cast<unsigned>(std::popcount(bytes[i]));
-    }
-    p.byte(ones >> 8);
-    p.byte(ones & 0xFF);
-    p.run(true, 1);
-    p.parser.finish(p.time + 100 * r.width);
-    ASSERT_EQ(p.parser.files().size(), 1u) << r.width;
-    const block& b = *p.parser.files()[0].data;
+    const block b = read(tape_parser(true), r.width, r.stretched);
     EXPECT_TRUE(b.good()) << r.width;
     EXPECT_EQ(b.bytes, std::vector<std::uint8_t>(bytes.begin(), bytes.end())) << r.width;
   }
+}
+
+TEST(tape_parser, joins_a_pulse_that_noise_split_and_doubts_its_byte) {
+  constexpr double width = 6;
+  // A long pulse in pieces of 3.5 and 8.5 frames, neither a width.
+  const block joined = read(tape_parser(true, false, true, true), width, 0, 3.5);
+  EXPECT_TRUE(joined.good());
+  EXPECT_EQ(joined.bytes, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  ASSERT_EQ(joined.sureness.size(), bytes.size() + checksum_size);
+  EXPECT_EQ(joined.sureness[2], 0);
+  EXPECT_GT(joined.sureness[1], 50);
+  EXPECT_EQ(joined.weakest_margin, 0);  // the plain trigger's reading would not count
+  // Without joining, two short pulses where a long one was: the byte
+  // slips out of its frame.
+  EXPECT_FALSE(read(tape_parser(true, false, true), width, 0, 3.5).framing_ok);
 }
 
 }  // namespace

@@ -140,15 +140,19 @@ TEST(beepread_robustness, decodes_worn_recordings) {
   };
   temp_dir dir;
   const std::string image = hello_image();
-  render(dir, image, {});
-  for (const auto& steps : wear) {
+  const auto check = [&](const std::vector<std::string>& steps, const std::string& where) {
     degrade(dir, steps);
     const program_result result = run_program(beepread, {dir.path("worn.wav"), dir.path("out.mzt")});
-    const std::string where = ::testing::PrintToString(steps);
     EXPECT_EQ(result.status, 0) << where << result.err;
     EXPECT_TRUE(read_file(dir.path("out.mzt")) == image) << where;
     std::remove(dir.path("out.mzt").c_str());
-  }
+  };
+  render(dir, image, {});
+  for (const auto& steps : wear) check(steps, ::testing::PrintToString(steps));
+  // At the lowest rate a half pulse lasts two frames, and noise moves edges
+  // by a good part of one.
+  render(dir, image, {"-r", "8000"});
+  check({"noise:10"}, "-r 8000, noise:10");
 }
 
 TEST(beepread_files, several_files_come_back_in_order_in_a_directory) {
