@@ -43,8 +43,9 @@ constexpr double lead_in_reach = 64;
 // Short pulses between the first bytes of two readings of the same block.
 constexpr double same_block_reach = 16;
 // The plain trigger's blocks are taken only when every pulse of their bytes
-// came at least this near a nominal pulse (see byte_reading): a recording
-// that needs filters reads less surely, and gets them.
+// lay at least this far from the threshold towards a nominal pulse (see
+// byte_reading): a recording that needs filters reads less surely, and
+// gets them.
 constexpr double plain_margin = 0.5;
 
 struct quality {

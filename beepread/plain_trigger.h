@@ -1,6 +1,6 @@
 // Edges of a clean signal, found cheaply: the samples as they are, against
-// a middle and a margin that follow the signal slowly, sixteen samples at a
-// time. No filter: a recording that needs one gives pulses that the parser
+// a middle and a margin that follow the signal slowly, sixty-four samples
+// at a time. No filter: a recording that needs one gives pulses that the parser
 // finds doubtful, and the decoder reads it again with its filtered
 // readings.
 #pragma once
@@ -59,7 +59,8 @@ class plain_trigger {
     for (; i < count; ++i) {
       const float x = in[i], margin = margin_of(level_);
       const float threshold = is_high_ ? middle_ - margin : middle_ + margin;
-      if (is_high_ ? x < threshold : x > threshold) on_edge(flip(previous_, x, threshold, frame_ + static_cast<std::int64_t>(i)));
+      if (is_high_ ? x < threshold : x > threshold)
+        on_edge(flip(previous_, x, threshold, frame_ + static_cast<std::int64_t>(i)));
       previous_ = x;
     }
     frame_ += static_cast<std::int64_t>(count);

@@ -1,6 +1,7 @@
-// A whole recording through the decoder: a recording that can be read twice
-// is read first the cheap way, and again with every reading only when that
-// left something undecoded.
+// A whole recording through the decoder: a recording that can be read again
+// is read first the cheapest way, by the plain trigger, then by the first
+// filtered reading, and with every reading only when that left something
+// undecoded.
 #pragma once
 
 #include <cstdint>

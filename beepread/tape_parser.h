@@ -101,7 +101,7 @@ class tape_parser {
     double first_start = 0;
     std::size_t first_unframed = none, last_unframed = none, first_weak = none, weakest = none;
     double first_unframed_start = 0, first_weak_start = 0, weakest_start = 0, weakest_margin = 0;
-    bool split = false;  // a sliver of a pulse was joined
+    bool split = false;  // a pulse broken by noise was joined
   };
 
   // `joined`: two broken pulses taken as one, whose reading is doubtful.
