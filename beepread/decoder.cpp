@@ -143,7 +143,15 @@ struct decoder::reading {
   void feed(const float* samples, std::size_t frames, std::size_t stride) {
     const auto on_edge = [this](const edge& e) {
       double& last = e.rising ? last_rise : last_fall;
-      if (last >= 0) (e.rising ? rising : falling).pulse(e.time - last, e.time);
+      tape_parser& mine = e.rising ? rising : falling;
+      // While one polarity reads a block surely, the other, whose pulses
+      // straddle two halves, has nothing to add: the plain trigger's
+      // reading skips it.
+      if (plain && (e.rising ? falling : rising).reads_surely(plain_margin)) {
+        mine.rest();
+      } else if (last >= 0) {
+        mine.pulse(e.time - last, e.time);
+      }
       last = e.time;
       last_edge = e.time;
       retune();

@@ -95,13 +95,18 @@ TEST(decoder_first_readings, settle_only_when_every_lead_in_gave_a_good_file_rea
   constexpr std::ptrdiff_t byte_frames = 12 * 2 * short_half;  // 0x01 and 0x80: 11 pulses, one more long
   std::fill_n(split.samples.begin() + first_byte(1000) + 2 * byte_frames + 2, 2, -0.5f);
 
+  signal inverted = back_to_back;
+  for (float& x : inverted.samples) x = -x;
+
   struct row {
     const char* name;
     const signal& s;
     std::size_t files;
     bool plain_settles, first_settles;
+    bool is_inverted = false;
   };
-  for (const row& r : {row{"clean", clean, 2, true, true}, row{"false start", false_start, 2, false, false},
+  for (const row& r : {row{"clean", clean, 2, true, true}, row{"inverted", inverted, 2, true, true, true},
+                       row{"false start", false_start, 2, false, false},
                        row{"nothing", nothing, 0, false, false}, row{"broken", broken, 1, false, false},
                        row{"doubtful", doubtful, 2, false, true}, row{"split", split, 2, false, true},
                        row{"back to back", back_to_back, 2, true, true}, row{"lost after", lost_after, 2, false, false}}) {
@@ -113,7 +118,11 @@ TEST(decoder_first_readings, settle_only_when_every_lead_in_gave_a_good_file_rea
       if (!expected) continue;
       for (const decoded_file& f : found) {
         EXPECT_EQ(f.file.data->bytes, std::vector<std::uint8_t>(bytes.begin(), bytes.end())) << r.name;
-        EXPECT_FALSE(f.inverted) << r.name;  // the other polarity reads the pulses less surely
+        // The plain trigger reads only the right polarity surely; the
+        // filtered reading may read a signal turned over either way.
+        if (which == readings::plain || !r.is_inverted) {
+          EXPECT_EQ(f.inverted, r.is_inverted) << r.name;
+        }
       }
     }
   }

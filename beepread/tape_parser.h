@@ -67,6 +67,7 @@ struct found_file {
 
 class tape_parser {
  public:
+  static constexpr std::size_t sure_bytes = 4;  // read surely before reads_surely tells
   // `follow_echo`: learn how the pulse after a long one is measured, and
   // move the threshold by it. `note_bytes`: keep how each byte was read,
   // for the vote and the cross-check of several readings. `join_broken`:
@@ -84,6 +85,14 @@ class tape_parser {
 
   // The short pulse of the lead-in being read, in frames; 0 while hunting.
   double locked_period() const { return state_ == state::hunt ? 0 : short_; }
+  // Inside a block whose bytes so far, at least a few, were all read at
+  // least `margin` from the threshold (see byte_reading), with no pulse
+  // split.
+  bool reads_surely(double margin) const {
+    return state_ == state::bytes && bytes_.size() >= sure_bytes && !notes_.split && notes_.weakest_margin >= margin;
+  }
+  // Drops what it was reading and hunts afresh.
+  void rest() { lose_lock(); }
   const std::vector<found_file>& files() const { return files_; }
   // Where runs of steady pulses looked like a lead-in while hunting,
   // whether or not they grew long enough to lock on, and where a lead-in
