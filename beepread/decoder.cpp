@@ -37,6 +37,11 @@ constexpr reading_settings every_reading[] = {
     {{0, 0.25, 1.5, 0.2f}, true, false},    // phase shift
     {{4000, 0.1, 1.5, 0.1f}, true, true},   // phase shift and noise
 };
+// A pulse this near two or three short pulses long (of a short pulse) is
+// checked for edges that noise hid; the samples show two short pulses when
+// they differ from a long one's by this much of the level.
+constexpr double lost_edge_reach = 0.4;
+constexpr float lost_edge_contrast = 0.5f;
 // Short pulses before a file's lead-in, as one reading found it, where
 // another reading may have begun the same lead-in.
 constexpr double lead_in_reach = 64;
@@ -150,7 +155,7 @@ struct decoder::reading {
       if (plain && (e.rising ? falling : rising).reads_surely(plain_margin)) {
         mine.rest();
       } else if (last >= 0) {
-        mine.pulse(e.time - last, e.time);
+        pulse(mine, last, e.time, e.rising);
       }
       last = e.time;
       last_edge = e.time;
@@ -163,6 +168,44 @@ struct decoder::reading {
   }
 
   std::int64_t frame() const { return plain ? trigger.frame() : edges.frame(); }
+
+  // A pulse from `start` to `end` to the parser of its polarity; where
+  // noise hid the edges in its middle, as the two pulses it was. The plain
+  // trigger keeps no filtered samples, and needs none: a pulse it misses
+  // leaves a block it does not take.
+  void pulse(tape_parser& parser, double start, double end, bool rising) {
+    const double period = end - start, width = parser.locked_period();
+    const double middle = !plain && width > 0 ? lost_edge(start, period, width, rising ? 1.0f : -1.0f) : 0;
+    if (middle > 0) {
+      parser.pulse(middle - start, middle);
+      parser.pulse(end - middle, end);
+    } else {
+      parser.pulse(period, end);
+    }
+  }
+
+  // Where a pulse two or three short pulses long hides a lost edge: a short
+  // pulse's halves are high then low (for `sign` 1), a long one's twice as
+  // long, so the mean of the samples over each half of a short pulse tells
+  // them apart. 0 when none is lost.
+  double lost_edge(double start, double period, double width, float sign) const {
+    const auto mean = [&](double from, double to) {
+      return sign * edges.mean_between(start + from * width, start + to * width);
+    };
+    const float clear = lost_edge_contrast * edges.level();
+    if (std::abs(period - 2 * width) < lost_edge_reach * width) {
+      // A long pulse, or two short ones.
+      const float long_first = mean(0.5, 1) - mean(1, 1.5);
+      return long_first < -clear ? start + period / 2 : 0;
+    }
+    if (std::abs(period - 3 * width) < lost_edge_reach * width) {
+      // A long and a short pulse, one way round or the other.
+      const float long_first = mean(0.5, 1) - mean(1, 2) + mean(2, 2.5);
+      if (!(std::abs(long_first) >= clear)) return 0;
+      return start + period * (long_first > 0 ? 2.0 / 3 : 1.0 / 3);
+    }
+    return 0;
+  }
 
   void retune() {
     if (plain) return;

@@ -95,6 +95,13 @@ TEST(decoder_first_readings, settle_only_when_every_lead_in_gave_a_good_file_rea
   constexpr std::ptrdiff_t byte_frames = 12 * 2 * short_half;  // 0x01 and 0x80: 11 pulses, one more long
   std::fill_n(split.samples.begin() + first_byte(1000) + 2 * byte_frames + 2, 2, -0.5f);
 
+  // Halves that no trigger sees: the low half of the first byte's first
+  // bit, too faint, between two short pulses; the high half of the second
+  // byte's second bit, a short pulse after a long one, lost altogether.
+  signal hidden_edge = clean;
+  std::fill_n(hidden_edge.samples.begin() + bit + short_half, short_half, -0.02f);
+  signal hidden_short = clean;
+  std::fill_n(hidden_short.samples.begin() + first_byte(1000) + byte_frames + 8 * short_half, short_half, -0.5f);
   signal inverted = back_to_back;
   for (float& x : inverted.samples) x = -x;
 
@@ -109,6 +116,7 @@ TEST(decoder_first_readings, settle_only_when_every_lead_in_gave_a_good_file_rea
                        row{"false start", false_start, 2, false, false},
                        row{"nothing", nothing, 0, false, false}, row{"broken", broken, 1, false, false},
                        row{"doubtful", doubtful, 2, false, true}, row{"split", split, 2, false, true},
+                       row{"hidden edge", hidden_edge, 2, false, true}, row{"hidden short", hidden_short, 2, false, true},
                        row{"back to back", back_to_back, 2, true, true}, row{"lost after", lost_after, 2, false, false}}) {
     for (const readings which : {readings::plain, readings::first}) {
       const bool expected = which == readings::plain ? r.plain_settles : r.first_settles;

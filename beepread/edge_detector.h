@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -104,6 +105,20 @@ class edge_detector {
   }
 
   std::int64_t frame() const { return frame_; }
+  float level() const { return level_; }
+
+  // While run calls on_edge: the mean of the filtered samples from `from`
+  // to `to` (frames, as edge times count them), when the buffer being run
+  // holds them; NaN when it does not.
+  float mean_between(double from, double to) const {
+    const double first = static_cast<double>(frame_);
+    const long a = std::lround(from - first), b = std::lround(to - first);
+    if (a < 0 || b <= a || static_cast<std::size_t>(b) > output_.size() * block_frames) return std::nanf("");
+    float sum = 0;
+    for (auto j = static_cast<std::size_t>(a); j < static_cast<std::size_t>(b); ++j)
+      sum += output_[j / block_frames][j % block_frames];
+    return sum / static_cast<float>(b - a);
+  }
 
  private:
   // The states of the four linear stages: two hum trackers, two low-pass
