@@ -139,20 +139,23 @@ TEST(beepread_robustness, decodes_worn_recordings) {
       {"highpass:300", "lowpass:2500", "allpass:1000", "noise:10"},
   };
   temp_dir dir;
-  const std::string image = hello_image();
-  const auto check = [&](const std::vector<std::string>& steps, const std::string& where) {
+  const auto check = [&](const std::string& image, const std::vector<std::string>& steps, const std::string& where) {
     degrade(dir, steps);
     const program_result result = run_program(beepread, {dir.path("worn.wav"), dir.path("out.mzt")});
     EXPECT_EQ(result.status, 0) << where << result.err;
     EXPECT_TRUE(read_file(dir.path("out.mzt")) == image) << where;
     std::remove(dir.path("out.mzt").c_str());
   };
-  render(dir, image, {});
-  for (const auto& steps : wear) check(steps, ::testing::PrintToString(steps));
-  // At the lowest rate a half pulse lasts two frames, and noise moves edges
-  // by a good part of one.
-  render(dir, image, {"-r", "8000"});
-  check({"noise:10"}, "-r 8000, noise:10");
+  const std::string hello = hello_image();
+  render(dir, hello, {});
+  for (const auto& steps : wear) check(hello, steps, ::testing::PrintToString(steps));
+  // At low rates a half pulse lasts two or three frames, and noise moves
+  // edges by a good part of one or hides them.
+  render(dir, hello, {"-r", "8000"});
+  check(hello, {"noise:10"}, "-r 8000, noise:10");
+  const std::string corpus = corpus_image();
+  render(dir, corpus, {"-r", "11025"});
+  check(corpus, {"noise:10"}, "-r 11025, noise:10");
 }
 
 TEST(beepread_files, several_files_come_back_in_order_in_a_directory) {
