@@ -21,6 +21,21 @@ struct edge {
   bool rising;
 };
 
+// How far from the frame holding `before` to the next one, holding `x`,
+// the signal crossed `threshold`: a fraction of a frame.
+inline float crossing(float before, float x, float threshold) {
+  const float step = x - before;
+  return step != 0 ? std::clamp((threshold - before) / step, 0.0f, 1.0f) : 1.0f;
+}
+
+// A trigger's margin: `hysteresis` of the mean level, but never so little
+// that digital silence moves it (the minimum is of full scale).
+inline float trigger_margin(float level, float hysteresis) {
+  constexpr float minimum_margin = 0.002f;
+  const float m = level * hysteresis;
+  return m < minimum_margin ? minimum_margin : m;
+}
+
 // How a detector filters and triggers: each reading of a recording has its
 // own, so that a signal one of them misreads another may read.
 struct detector_settings {
@@ -169,10 +184,7 @@ class edge_detector {
     }
     return margin_of(level_);
   }
-  float margin_of(float level) const {
-    const float m = level * settings_.hysteresis;
-    return m < minimum_margin ? minimum_margin : m;
-  }
+  float margin_of(float level) const { return trigger_margin(level, settings_.hysteresis); }
 
   // Filters blocks `from` to `to` of the input from state_, which moves on.
   void filter_blocks(std::size_t from, std::size_t to);
@@ -182,14 +194,11 @@ class edge_detector {
   // An edge where the threshold was crossed between the last frame and
   // this one.
   edge flip(float x, float threshold, std::int64_t frame) {
-    const float step = x - previous_;
-    const float fraction = step != 0 ? std::clamp((threshold - previous_) / step, 0.0f, 1.0f) : 1.0f;
+    const float fraction = crossing(previous_, x, threshold);
     is_high_ = !is_high_;
     previous_ = x;
     return {static_cast<double>(frame) - 2.0 + static_cast<double>(fraction), is_high_};
   }
-
-  static constexpr float minimum_margin = 0.002f;  // of full scale: digital silence stays still
 
   double rate_;
   detector_settings settings_;

@@ -5,7 +5,6 @@
 // readings.
 #pragma once
 
-#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -72,10 +71,7 @@ class plain_trigger {
   static constexpr std::size_t span_blocks = 16;  // a span's mask fills 64 bits
   static constexpr std::size_t span = span_blocks * block_frames;
 
-  float margin_of(float level) const {
-    const float m = level * hysteresis;
-    return m < minimum_margin ? minimum_margin : m;
-  }
+  static float margin_of(float level) { return trigger_margin(level, hysteresis); }
   // The middle and the mean distance from it move once a span.
   void follow(lanes sum, lanes distance) {
     constexpr float per_frame = 1.0f / span;
@@ -87,14 +83,12 @@ class plain_trigger {
   // An edge where `threshold` was crossed between the frame before `frame`
   // (value `before`) and `frame` (value `x`).
   edge flip(float before, float x, float threshold, std::int64_t frame) {
-    const float step = x - before;
-    const float fraction = step != 0 ? std::clamp((threshold - before) / step, 0.0f, 1.0f) : 1.0f;
+    const float fraction = crossing(before, x, threshold);
     is_high_ = !is_high_;
     return {static_cast<double>(frame) - 1.0 + static_cast<double>(fraction), is_high_};
   }
 
-  static constexpr float hysteresis = 0.2f;        // of the mean distance from the middle
-  static constexpr float minimum_margin = 0.002f;  // of full scale: digital silence stays still
+  static constexpr float hysteresis = 0.2f;  // of the mean distance from the middle
 
   float slow_span_;  // the pole of the middle and the level, once a span
   float middle_ = 0, level_ = 0;

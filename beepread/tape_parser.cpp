@@ -367,7 +367,7 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
   }
   b.first_byte_time = n == 0 ? time : notes_.first_start;
   b.doubtful_time = doubtful_time(n, clean, time);
-  b.weakest_margin = notes_.split || notes_.weakest == block_notes::none ? 0 : notes_.weakest_margin;
+  b.weakest_margin = block_margin();
   if (note_bytes_) {
     if (!b.good()) b.readings.assign(byte_readings_.begin(), byte_readings_.begin() + static_cast<std::ptrdiff_t>(n));
     b.sureness.assign(sureness_.begin(), sureness_.begin() + static_cast<std::ptrdiff_t>(n));

@@ -89,7 +89,7 @@ class tape_parser {
   // least `margin` from the threshold (see byte_reading), with no pulse
   // split.
   bool reads_surely(double margin) const {
-    return state_ == state::bytes && bytes_.size() >= sure_bytes && !notes_.split && notes_.weakest_margin >= margin;
+    return state_ == state::bytes && bytes_.size() >= sure_bytes && block_margin() >= margin;
   }
   // Drops what it was reading and hunts afresh.
   void rest() { lose_lock(); }
@@ -115,6 +115,10 @@ class tape_parser {
 
   // `joined`: two broken pulses taken as one, whose reading is doubtful.
   void take(double period, double end, bool joined = false);
+  // The block's margin so far: its weakest byte's, 0 after a split pulse.
+  double block_margin() const {
+    return notes_.split || notes_.weakest == block_notes::none ? 0 : notes_.weakest_margin;
+  }
   double misfit(double period) const;
   double short_long_threshold() const;
   void hunt(double period, double end);
