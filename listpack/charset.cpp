@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdio>
 
 namespace listpack {
 namespace {
@@ -165,6 +166,18 @@ unsigned shift_code(character c) {
     return hiragana_shift_codes[c - first_hiragana];
   }
   return 0;
+}
+
+bool is_machine_character(character c) { return has_machine_code(c) || shift_code(c) != 0; }
+
+std::string code_point_name(char32_t code_point) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code_point));
+  return name;
+}
+
+std::string no_machine_character(char32_t code_point) {
+  return "no machine character for " + code_point_name(code_point);
 }
 
 character machine_character(unsigned code) {

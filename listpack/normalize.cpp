@@ -15,8 +15,6 @@ struct character_pair {
   character value;
 };
 
-constexpr character voiced_sound_mark = 0x309B;
-constexpr character semi_voiced_sound_mark = 0x309C;
 
 // Composed kana (key) and their bases (value). Rows before the first semi-voiced row take
 // the voiced mark, the rest the semi-voiced one.

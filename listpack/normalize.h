@@ -6,6 +6,10 @@
 
 namespace listpack {
 
+// The spacing sound marks that follow a base kana.
+constexpr character voiced_sound_mark = 0x309B;
+constexpr character semi_voiced_sound_mark = 0x309C;
+
 // For a composed voiced or semi-voiced kana: writes the base kana and the
 // spacing sound mark (U+309B or U+309C) and returns true; otherwise false,
 // leaving `out` alone.

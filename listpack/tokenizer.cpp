@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 
 #include "char_class.h"
 #include "charset.h"
@@ -18,8 +17,6 @@ namespace listpack {
 namespace {
 
 constexpr character newline = u'\n';
-constexpr character yen_sign = u'\u00A5';
-constexpr character backslash = u'\\';
 constexpr character double_quote = u'"';
 constexpr character colon = u':';
 constexpr character apostrophe = u'\'';
@@ -27,8 +24,6 @@ constexpr character question_mark = u'?';
 constexpr character escape_open = u'{';
 constexpr character escape_close = u'}';
 
-constexpr std::uint8_t run_open = 0x10;   // starts a shifted run
-constexpr std::uint8_t run_close = 0x11;  // ends a shifted run
 constexpr unsigned line_number_exponent_limit = 0x90;  // 2^16 and up is no line
 
 constexpr std::uint8_t print_token = 0x8F;
@@ -58,12 +53,6 @@ constexpr bool holds(const std::uint8_t (&tokens)[n], std::uint8_t token) {
 }
 
 std::uint8_t code_byte(character c) { return static_cast<std::uint8_t>(to_machine_code(c)); }
-
-std::string code_point_name(char32_t code_point) {
-  char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code_point));
-  return name;
-}
 
 int hex_value(character c) {
   if (is_digit(c)) return c - u'0';
@@ -154,12 +143,16 @@ class line_scan {
       units = 2;
     }
     if (!context_.replace_unknown) {
-      throw conversion_error{"no machine character for " + code_point_name(code_point) +
-                                 " in line " + std::to_string(context_.where.line) + "\n",
-                             {}, {}};
+      unknown_character_error error;
+      error.head = no_machine_character(code_point) + " in line " +
+                   std::to_string(context_.where.line) + "\n";
+      error.line = context_.where.line;
+      error.unknown = line_.substr(at_, units);
+      error.dropped = replacement == 0;
+      throw error;
     }
     if (replacement != 0) image_.append(replacement);
-    context_.warn("no machine character for " + code_point_name(code_point) +
+    context_.warn(no_machine_character(code_point) +
                   (replacement != 0 ? "; stored as '?'" : "; dropped"));
     at_ += units;
     return true;

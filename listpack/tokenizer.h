@@ -27,9 +27,9 @@ struct line_context {
 // Tokenises `line` (after the pre-pass) from `start` up to its newline or
 // end and appends the bytes to the record in progress of `image`. May turn a
 // U+00A5 in the line into U+005C. Throws conversion_error on its errors,
-// {"no machine character for U+XXXX in line N\n"} among them for a
-// character from U+0080 up that the machine character table lacks (unless
-// the context replaces it).
+// and unknown_character_error {"no machine character for U+XXXX in line N\n"}
+// for a character from U+0080 up that the machine character table lacks
+// (unless the context replaces it).
 void tokenize_line(line_text& line, std::size_t start, tape_image& image,
                    const line_context& context = {});
 
