@@ -57,7 +57,7 @@ long convert_line(line_text& line, tape_image& image, const line_context& contex
   return number;
 }
 
-tape_image convert_listing(listing_reader& input, const std::string& title,
+tape_image convert_listing(listing_reader& input, const tape_title& title,
                            const std::string& listing_name, bool replace_unknown,
                            diagnostics::warning_list& warnings) {
   tape_image image;
@@ -69,12 +69,12 @@ tape_image convert_listing(listing_reader& input, const std::string& title,
     const long number = convert_line(line, image, context, previous);
     if (number >= 0) previous = number;
   }
-  check_title(title, warnings);
+  if (!title.machine_codes) check_title(title.bytes, warnings);
   image.finish(title);
   return image;
 }
 
-tape_image convert_listing(listing_reader& input, const std::string& title) {
+tape_image convert_listing(listing_reader& input, const tape_title& title) {
   diagnostics::warning_list ignored;
   return convert_listing(input, title, {}, false, ignored);
 }

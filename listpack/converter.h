@@ -27,13 +27,13 @@ long convert_line(line_text& line, tape_image& image, const line_context& contex
                   long previous = -1);
 
 // Converts every line of `input`, then adds the end marker and the
-// information block named by `title`. Warnings go to `warnings`, located in
-// the listing named `listing_name`.
-tape_image convert_listing(listing_reader& input, const std::string& title,
+// information block named by `title` (a title typed is checked then).
+// Warnings go to `warnings`, located in the listing named `listing_name`.
+tape_image convert_listing(listing_reader& input, const tape_title& title,
                            const std::string& listing_name, bool replace_unknown,
                            diagnostics::warning_list& warnings);
 
 // The same with no warnings kept, refusing characters the machine lacks.
-tape_image convert_listing(listing_reader& input, const std::string& title);
+tape_image convert_listing(listing_reader& input, const tape_title& title);
 
 }  // namespace listpack

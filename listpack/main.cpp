@@ -12,6 +12,7 @@
 #include "options.h"
 #include "output.h"
 #include "text_input.h"
+#include "title.h"
 
 using namespace listpack;
 
@@ -19,9 +20,17 @@ namespace {
 
 constexpr char program_name[] = "listpack";
 
+// Where messages go: standard error while the image goes to standard
+// output, which then carries the image or nothing.
+std::FILE* messages = stdout;
+
 int fail(const std::string& message) {
-  std::fputs(message.c_str(), stdout);
+  std::fputs(message.c_str(), messages);
   return 1;
+}
+
+void note(const diagnostics::location& where, const std::string& text) {
+  std::fputs(diagnostics::format_diagnostic(program_name, where, "note", text).c_str(), stderr);
 }
 
 }  // namespace
@@ -33,6 +42,8 @@ int main(int raw_argc, char* raw_argv[]) try {
   const platform::argument_vector arguments(raw_argc, raw_argv);
   const int argc = arguments.argc();
   const char* const* argv = arguments.argv();
+  const operand_scan operands = scan_operands(argc, argv);
+  if (operands.output == "-") messages = stderr;
   options settings;
   try {
     settings = parse_options(argc, argv);
@@ -40,14 +51,18 @@ int main(int raw_argc, char* raw_argv[]) try {
     return fail(error.head);
   }
   if (settings.request == program_request::help) {
-    std::fputs(usage_text, stdout);
+    std::fputs(help_text, stdout);
     return 0;
   }
   if (settings.request == program_request::version) {
     std::fputs("listpack " TAPETOOLS_VERSION "\n", stdout);
     return 0;
   }
-  if (argc - settings.first_operand != operand_count) return fail(usage_text);
+  if (argc - settings.first_operand != operand_count) {
+    fail(usage_text);
+    if (!operands.late_options.empty()) note({}, late_options_hint(operands.late_options));
+    return 1;
+  }
   if (!diagnostics::issue_warnings(stderr, program_name, settings.warnings,
                                    settings.warnings_shown))
     return 1;
@@ -59,6 +74,22 @@ int main(int raw_argc, char* raw_argv[]) try {
     return fail("cannot write binary data to a terminal\n");
   text_codec codec(settings.codeset);
   diagnostics::warning_list warnings;
+  tape_title name(title);
+  if (settings.machine_title) {
+    const std::string title_codeset = platform::arguments_codeset().value_or(settings.codeset);
+    text_codec title_codec(title_codeset);
+    try {
+      name = machine_title(title, title_codec, settings.replace_unknown, warnings);
+    } catch (const decode_error& error) {
+      fail(error.head);
+      note({}, decode_hint(title_codeset, error.column, error.byte, {}, can_open_codeset));
+      return 1;
+    } catch (const unknown_character_error& error) {
+      fail(error.head);
+      note({}, unknown_title_character_hint(title_codeset, title_codec.encode(error.unknown)));
+      return 1;
+    }
+  }
   try {
     tape_image image = [&] {
       input_file input(input_name);
@@ -67,20 +98,27 @@ int main(int raw_argc, char* raw_argv[]) try {
       if (listing && platform::names_file(output_name, *listing))
         throw conversion_error{"cannot open " + output_name + "\n", {}, {}};
       listing_reader reader(input.get(), input_name, codec);
-      return convert_listing(reader, title, input_name, settings.replace_unknown, warnings);
+      try {
+        return convert_listing(reader, name, input_name, settings.replace_unknown, warnings);
+      } catch (unknown_character_error& error) {
+        error.listing = reader.whole_listing();  // for the encodings the note may suggest
+        throw;
+      }
     }();
     if (!diagnostics::issue_warnings(stderr, program_name, warnings, settings.warnings_shown))
       return 1;
-    // The image itself may be going to standard output.
-    std::fputs("conversion end\n", output_name == "-" ? stderr : stdout);
+    std::fputs("conversion end\n", messages);
     write_output(output_name, image.data(), image.length());
   } catch (const decode_error& error) {
     fail(error.head);
-    const std::string hint =
-        decode_hint(settings.codeset, error.column, error.byte, error.listing, can_open_codeset);
-    std::fputs(diagnostics::format_diagnostic(program_name, {input_name, error.line}, "note", hint)
-                   .c_str(),
-               stderr);
+    note({input_name, error.line},
+         decode_hint(settings.codeset, error.column, error.byte, error.listing, can_open_codeset));
+    return 1;
+  } catch (const unknown_character_error& error) {
+    fail(error.head);
+    note({input_name, error.line},
+         unknown_character_hint(settings.codeset, codec.encode(error.unknown), error.dropped,
+                                error.listing, can_open_codeset));
     return 1;
   } catch (const conversion_error& error) {
     return fail(error.head + codec.encode(error.text) + error.tail);

@@ -7,8 +7,10 @@
 #include <string_view>
 
 #include "character.h"
+#include "charset.h"
 #include "encoding.h"
 #include "error.h"
+#include "normalize.h"
 #include "text_input.h"
 
 namespace listpack {
@@ -20,6 +22,21 @@ const char usage_text[] =
     " -e euc-jp\n"
     " -s shift jis\n"
     "default: system locale\n";
+
+const char help_text[] =
+    "usage: listpack [option] title input-file output-file\n"
+    "Converts a BASIC listing into a tape image; '-' is standard input or output.\n"
+    "options (before the operands):\n"
+    "  -w                 the listing is in UTF-8\n"
+    "  -e                 the listing is in EUC-JP\n"
+    "  -s                 the listing is in Shift JIS\n"
+    "  (none of these)    the listing is in the locale's encoding, or UTF-8\n"
+    "  --machine-title    store the title in machine characters, kana as kana\n"
+    "  --replace-unknown  store '?' for a character the machine lacks\n"
+    "  --strict           make every warning an error\n"
+    "  --no-warnings      print no warnings\n"
+    "  --help             print this help and exit\n"
+    "  --version          print the version and exit\n";
 
 namespace {
 
@@ -40,6 +57,12 @@ constexpr std::string_view fallback_codeset = "UTF-8";
 
 // Names the C library gives the plain ASCII of the C and POSIX locales.
 constexpr std::string_view ascii_codesets[] = {"ANSI_X3.4-1968", "ASCII", "US-ASCII"};
+
+bool looks_like_option(std::string_view arg) {
+  return !arg.empty() && arg.front() == '-' && arg != "-";
+}
+
+bool ends_the_scan(std::string_view arg) { return arg == "--help" || arg == "--version"; }
 
 const encoding_option* find_encoding_option(std::string_view arg) {
   for (const encoding_option& option : encoding_options)
@@ -65,10 +88,9 @@ std::string locale_codeset(codeset_probe can_open) {
 options parse_options(int argc, const char* const argv[], codeset_probe can_open) {
   options result;
   int index = 1;
-  for (; index < argc; ++index) {
+  for (; index < argc && looks_like_option(argv[index]); ++index) {
     const std::string_view arg = argv[index];
-    if (arg.empty() || arg.front() != '-' || arg == "-") break;
-    if (arg == "--help" || arg == "--version") {
+    if (ends_the_scan(arg)) {
       result.request = arg == "--help" ? program_request::help : program_request::version;
       break;
     }
@@ -76,6 +98,8 @@ options parse_options(int argc, const char* const argv[], codeset_probe can_open
       result.codeset = open_option_codeset(*option, can_open);
     else if (arg == "--replace-unknown")
       result.replace_unknown = true;
+    else if (arg == "--machine-title")
+      result.machine_title = true;
     else if (!diagnostics::take_warning_option(arg, result.warnings_shown))
       result.warnings.add("unknown option '" + std::string(arg) + "' passed over");
   }
@@ -84,30 +108,126 @@ options parse_options(int argc, const char* const argv[], codeset_probe can_open
   return result;
 }
 
-std::string decode_hint(const std::string& codeset, std::size_t column, unsigned byte,
-                        const std::string& listing, codeset_probe can_open) {
-  char value[8];
-  std::snprintf(value, sizeof value, "0x%02X", byte & 0xFFu);
-  std::string hint = byte == 0 ? "a NUL byte at column " + std::to_string(column) +
-                                     " is not allowed in a listing"
-                               : "byte " + std::string(value) + " at column " +
-                                     std::to_string(column) + " does not decode as " + codeset;
-  std::string others;
-  if (listing.empty()) return hint;  // too long to keep, or nothing to try
+operand_scan scan_operands(int argc, const char* const argv[]) {
+  operand_scan scan;
+  int index = 1;
+  for (; index < argc && looks_like_option(argv[index]); ++index)
+    if (ends_the_scan(argv[index])) break;
+  scan.first = index;
+  if (index < argc && ends_the_scan(argv[index])) return scan;
+  std::vector<std::string> others;
+  for (int i = index; i < argc; ++i)
+    (looks_like_option(argv[i]) ? scan.late_options : others).push_back(argv[i]);
+  if (argc - index == operand_count) scan.output = argv[index + 2];
+  else if (others.size() == operand_count) scan.output = others[2];
+  return scan;
+}
+
+namespace {
+
+// Whether all of `bytes` decodes in `codeset` into characters the machine
+// has (after the pre-pass, as lines are tokenised).
+bool reads_as_machine_text(const std::string& codeset, std::string_view bytes) {
+  line_text text;
+  if (!text_codec(codeset).decode(bytes, text)) return false;
+  if (!text.empty() && text.front() == byte_order_mark) text.erase(0, 1);
+  prepare_line(text);
+  return std::all_of(text.begin(), text.end(), [](character c) {
+    return c != u'\0' && (c == yen_sign || is_machine_character(c));
+  });
+}
+
+// The encodings of the options, other than `codeset`, that read all of
+// `listing` as `fits` asks, each as "NAME (try -X)".
+std::vector<std::string> other_encodings(const std::string& codeset, const std::string& listing,
+                                         codeset_probe can_open,
+                                         bool (*fits)(const std::string&, std::string_view)) {
+  std::vector<std::string> found;
+  if (listing.empty()) return found;  // too long to keep, or nothing to try
   for (const encoding_option& option : encoding_options) {
     if (std::find(option.codesets.begin(), option.codesets.end(), codeset) !=
         option.codesets.end())
       continue;
     for (std::string_view name : option.codesets) {
       if (name.empty() || !can_open(std::string(name))) continue;
-      if (decodes_whole(std::string(name), listing)) {
-        others += others.empty() ? "; the whole listing decodes as " : " and as ";
-        others += std::string(option.name) + " (try " + std::string(option.flag) + ")";
-      }
+      if (fits(std::string(name), listing))
+        found.push_back(std::string(option.name) + " (try " + std::string(option.flag) + ")");
       break;
     }
   }
-  return hint + others;
+  return found;
+}
+
+std::string joined(const std::vector<std::string>& items, std::string_view last_glue) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? last_glue : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+// A listing saved as UTF-16 (as some Windows editors do) begins with its
+// byte-order mark; none of the encodings reads it.
+std::string utf16_hint(const std::string& listing) {
+  if (listing.size() < 2) return {};
+  const auto first = static_cast<unsigned char>(listing[0]);
+  const auto second = static_cast<unsigned char>(listing[1]);
+  const bool little_endian = first == 0xFF && second == 0xFE;
+  if (!little_endian && !(first == 0xFE && second == 0xFF)) return {};
+  return std::string("the listing is in UTF-16 (it begins with the byte-order mark ") +
+         (little_endian ? "FF FE" : "FE FF") +
+         "); save it as UTF-8, or convert it with 'iconv -f UTF-16 -t UTF-8', and use -w";
+}
+
+std::string lacking_machine_character(const std::string& shown) {
+  return "'" + shown + "' is not among the machine's characters; ";
+}
+
+}  // namespace
+
+std::string decode_hint(const std::string& codeset, std::size_t column, unsigned byte,
+                        const std::string& listing, codeset_probe can_open) {
+  if (std::string utf16 = utf16_hint(listing); !utf16.empty()) return utf16;
+  char value[8];
+  std::snprintf(value, sizeof value, "0x%02X", byte & 0xFFu);
+  std::string hint = byte == 0 ? "a NUL byte at column " + std::to_string(column) +
+                                     " is not allowed in a listing"
+                               : "byte " + std::string(value) + " at column " +
+                                     std::to_string(column) + " does not decode as " + codeset;
+  const std::vector<std::string> others = other_encodings(codeset, listing, can_open, decodes_whole);
+  if (!others.empty()) hint += "; the whole listing decodes as " + joined(others, " and as ");
+  return hint;
+}
+
+std::string unknown_character_hint(const std::string& codeset, const std::string& shown,
+                                   bool dropped, const std::string& listing,
+                                   codeset_probe can_open) {
+  if (std::string utf16 = utf16_hint(listing); !utf16.empty()) return utf16;
+  std::string hint = lacking_machine_character(shown) +
+                     (dropped ? "--replace-unknown drops it, as it stands outside strings, "
+                                "comments and DATA"
+                              : "--replace-unknown stores '?' for it");
+  const std::vector<std::string> others =
+      other_encodings(codeset, listing, can_open, reads_as_machine_text);
+  if (!others.empty())
+    hint += "; read as " + joined(others, " or as ") +
+            ", the whole listing holds only machine characters";
+  return hint;
+}
+
+std::string unknown_title_character_hint(const std::string& codeset, const std::string& shown) {
+  return lacking_machine_character(shown) + "--replace-unknown stores '?' for it (the title is read as " +
+         codeset + ")";
+}
+
+std::string late_options_hint(const std::vector<std::string>& late_options) {
+  std::vector<std::string> quoted;
+  for (const std::string& option : late_options) quoted.push_back("'" + option + "'");
+  return joined(quoted, " and ") +
+         (quoted.size() == 1 ? " after the operands counts as an operand"
+                             : " after the operands count as operands") +
+         "; options come first, before the title";
 }
 
 options parse_options(int argc, const char* const argv[]) {

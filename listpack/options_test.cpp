@@ -82,5 +82,48 @@ TEST_F(option_scan, an_option_whose_encodings_cannot_be_opened_fails) {
   }
 }
 
+TEST_F(option_scan, machine_title_is_an_option) {
+  EXPECT_FALSE(parse({"-w", "t", "in", "out"}).machine_title);
+  EXPECT_TRUE(parse({"--machine-title", "-w", "t", "in", "out"}).machine_title);
+}
+
+// The output operand decides where messages go, also on a command line that
+// the usage text refuses because options follow the operands.
+TEST(scan_operands, finds_the_output_meant_and_the_options_placed_late) {
+  const struct {
+    std::vector<const char*> args;
+    int first;
+    std::string output;
+    std::vector<std::string> late_options;
+  } cases[] = {
+      {{"-w", "t", "in", "-"}, 2, "-", {}},
+      {{"t", "in", "out", "-w"}, 1, "out", {"-w"}},
+      {{"t", "in", "-", "-w", "--strict"}, 1, "-", {"-w", "--strict"}},
+      {{"t", "-x.bas", "-"}, 1, "-", {"-x.bas"}},  // three operands: the third is the output
+      {{"t", "in"}, 1, "", {}},
+      {{"t", "-w", "in", "out", "x"}, 1, "", {"-w"}},
+      {{"--help", "t", "in", "-"}, 1, "", {}},
+      {{"-w", "--version", "t", "in", "-"}, 2, "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<const char*> args = c.args;
+    args.insert(args.begin(), "listpack");
+    const operand_scan scan = scan_operands(static_cast<int>(args.size()), args.data());
+    EXPECT_EQ(scan.first, c.first);
+    EXPECT_EQ(scan.output, c.output);
+    EXPECT_EQ(scan.late_options, c.late_options);
+  }
+}
+
+TEST(help_text, lists_every_option_on_a_line_of_its_own) {
+  const std::string help = help_text;
+  for (const char* option : {"-w", "-e", "-s", "--machine-title", "--replace-unknown", "--strict",
+                             "--no-warnings", "--help", "--version"})
+    EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+  EXPECT_EQ(help.substr(0, help.find('\n') + 1),
+            "usage: listpack [option] title input-file output-file\n");
+}
+
 }  // namespace
 }  // namespace listpack

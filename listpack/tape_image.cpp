@@ -11,7 +11,6 @@ namespace listpack {
 
 namespace {
 
-constexpr std::size_t title_limit = 16;
 constexpr std::size_t length_field_size = 2;
 constexpr std::size_t end_marker_size = 2;
 
@@ -57,7 +56,7 @@ void tape_image::clear() {
   record_count_ = 0;
 }
 
-void tape_image::finish(const std::string& title) {
+void tape_image::finish(const tape_title& title) {
   for (std::size_t i = 0; i < end_marker_size; ++i) {
     check_size();
     bytes_[length_++] = 0x00;
@@ -66,8 +65,11 @@ void tape_image::finish(const std::string& title) {
   bytes_[0] = tape_layout::basic_attribute;
   for (std::size_t i = 0; i < tape_layout::name_field_size; ++i)
     bytes_[tape_layout::name_field_offset + i] = tape_layout::name_filler;
-  for (std::size_t i = 0; i < title_limit && i < title.size() && title[i] != '\0'; ++i)
-    bytes_[tape_layout::name_field_offset + i] = upper_byte(title[i]);
+  const std::string& name = title.bytes;
+  for (std::size_t i = 0; i < title_limit && i < name.size() && name[i] != '\0'; ++i) {
+    bytes_[tape_layout::name_field_offset + i] =
+        title.machine_codes ? static_cast<std::uint8_t>(name[i]) : upper_byte(name[i]);
+  }
   put_word(&bytes_[tape_layout::size_field_offset], length_ - information_block_size);
 }
 
@@ -82,7 +84,8 @@ void check_title(const std::string& title, diagnostics::warning_list& warnings) 
                  (outside_ascii ? ", which may cut a character in two" : ""));
   }
   if (outside_ascii)
-    warnings.add("the title holds bytes outside ASCII; they are stored as they are");
+    warnings.add("the title holds bytes outside ASCII; they are stored as they are "
+                 "(--machine-title converts them into machine characters)");
 }
 
 }  // namespace listpack

@@ -13,7 +13,6 @@ namespace {
 constexpr char newline_byte = '\n';
 constexpr char carriage_return = '\r';
 constexpr char end_of_file_mark = '\x1A';
-constexpr character byte_order_mark = u'\uFEFF';
 
 // No encoding takes more than three bytes for one UTF-16 unit, so this many
 // bytes of a line always decode to more than max_line_units characters.
@@ -103,11 +102,14 @@ void listing_reader::fail_to_decode(std::size_t column, unsigned byte) {
   error.line = line_number_;
   error.column = column;
   error.byte = byte;
-  // The rest of the input as well, so that the hint can try the whole listing.
+  error.listing = whole_listing();
+  throw error;
+}
+
+std::string listing_reader::whole_listing() {
   for (int c; kept_.size() < max_kept_listing && (c = std::getc(file_)) != EOF;)
     kept_ += static_cast<char>(c);
-  if (kept_.size() < max_kept_listing) error.listing = std::move(kept_);
-  throw error;
+  return kept_.size() < max_kept_listing ? std::move(kept_) : std::string();
 }
 
 }  // namespace listpack

@@ -19,6 +19,9 @@ namespace listpack {
 // message, which holds its first 1023 characters.
 constexpr std::size_t max_line_units = 1023;
 
+// Passed over at the start of a listing.
+constexpr character byte_order_mark = u'\uFEFF';
+
 // The most of a listing's bytes kept for the hint of a decoding failure.
 constexpr std::size_t max_kept_listing = std::size_t{16} << 20;
 
@@ -98,6 +101,11 @@ class listing_reader {
 
   // The number of the line read last, counted from 1.
   std::size_t line_number() const { return line_number_; }
+
+  // The whole listing, for the note after a failure: the bytes read so far
+  // and the rest of the input, which this reads; empty when they come to
+  // max_kept_listing or more.
+  std::string whole_listing();
 
  private:
   std::FILE* file_;

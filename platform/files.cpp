@@ -64,6 +64,8 @@ std::vector<std::string> arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
+std::optional<std::string> arguments_codeset() { return std::nullopt; }
+
 open_result open_input_file(const std::string& name, std::FILE*& stream) {
   stream = std::fopen(name.c_str(), "rb");
   if (!stream) return open_result::cannot_open;

@@ -16,6 +16,10 @@ namespace platform {
 // names in this form.
 std::vector<std::string> arguments(int argc, char** argv);
 
+// The encoding of arguments(): UTF-8 on Windows; none on POSIX systems,
+// where they are the bytes the shell passed, in the user's own encoding.
+std::optional<std::string> arguments_codeset();
+
 // arguments() in the form of argc and argv, for option scanners that take
 // those.
 class argument_vector {

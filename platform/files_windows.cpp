@@ -109,6 +109,8 @@ std::vector<std::string> arguments(int argc, char** argv) {
   return result;
 }
 
+std::optional<std::string> arguments_codeset() { return "UTF-8"; }
+
 open_result open_input_file(const std::string& name, std::FILE*& stream) {
   stream = _wfopen(wide(name).c_str(), L"rb");
   if (stream) return open_result::opened;

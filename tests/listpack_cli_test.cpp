@@ -83,10 +83,46 @@ TEST(listpack_cli, wrong_operand_counts_print_the_usage) {
   EXPECT_FALSE(file_exists(dir.path("out.mzt")));
 }
 
+// Options placed after the operands: the usage text, and a note that says
+// where options go; on standard error when the output meant is "-".
+TEST(listpack_cli, options_after_the_operands_are_named) {
+  temp_dir dir;
+  write_file(dir.path("in.bas"), "10 END\n");
+  const std::string in = dir.path("in.bas");
+  const std::string out = dir.path("out.mzt");
+  program_result named = run_program(LISTPACK_PATH, {"t", in, out, "-w"});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.out, usage);
+  EXPECT_EQ(named.err,
+            "listpack: note: '-w' after the operands counts as an operand; options come first, "
+            "before the title\n");
+  EXPECT_FALSE(file_exists(out));
+  program_result piped = run_program_piped(LISTPACK_PATH, {"t", in, "-", "-w", "--strict"});
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.out, "");
+  EXPECT_EQ(piped.err, usage +
+                           "listpack: note: '-w' and '--strict' after the operands count as "
+                           "operands; options come first, before the title\n");
+}
+
 TEST(listpack_cli, help_and_version) {
   program_result help = run_program(LISTPACK_PATH, {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, usage);
+  EXPECT_EQ(help.out,
+            "usage: listpack [option] title input-file output-file\n"
+            "Converts a BASIC listing into a tape image; '-' is standard input or output.\n"
+            "options (before the operands):\n"
+            "  -w                 the listing is in UTF-8\n"
+            "  -e                 the listing is in EUC-JP\n"
+            "  -s                 the listing is in Shift JIS\n"
+            "  (none of these)    the listing is in the locale's encoding, or UTF-8\n"
+            "  --machine-title    store the title in machine characters, kana as kana\n"
+            "  --replace-unknown  store '?' for a character the machine lacks\n"
+            "  --strict           make every warning an error\n"
+            "  --no-warnings      print no warnings\n"
+            "  --help             print this help and exit\n"
+            "  --version          print the version and exit\n");
+  EXPECT_EQ(help.err, "");
   program_result version = run_program(LISTPACK_PATH, {"-w", "--version", "t"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "listpack " TAPETOOLS_VERSION "\n");

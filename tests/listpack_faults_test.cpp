@@ -126,9 +126,8 @@ TEST(listpack_faults, real_pipes_carry_the_listing_and_the_image) {
 }
 
 // A reader that goes away must not be told that the image arrived: the run
-// ends by SIGPIPE, as other filters do, or with "cannot write -", which then
-// itself meets the closed pipe. Its standard error holds only the progress
-// line either way.
+// ends by SIGPIPE, as other filters do, or with "cannot write -" on standard
+// error beside the progress line.
 TEST(listpack_faults, a_pipe_closed_early_is_never_a_success) {
   std::string big_listing;
   for (int line = 1; line <= 300; ++line)
@@ -136,8 +135,9 @@ TEST(listpack_faults, a_pipe_closed_early_is_never_a_success) {
   for (std::size_t read_limit : {std::size_t{0}, std::size_t{100}}) {
     SCOPED_TRACE("bytes read before closing: " + std::to_string(read_limit));
     program_result run = run_program_piped(listpack, {"-w", "t", "-", "-"}, big_listing, read_limit);
-    EXPECT_TRUE(run.status == 1 || run.status == sigpipe_status) << "status " << run.status;
-    EXPECT_EQ(run.err, "conversion end\n");
+    if (run.status == sigpipe_status) EXPECT_EQ(run.err, "conversion end\n");
+    else EXPECT_EQ(run.err, "conversion end\ncannot write -\n") << "status " << run.status;
+    EXPECT_NE(run.status, 0);
   }
 }
 

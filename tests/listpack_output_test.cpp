@@ -25,7 +25,7 @@ TEST(listpack_output, a_full_device_fails_the_write) {
   program_result piped =
       run_program("/bin/sh", {"-c", std::string(LISTPACK_PATH) + " t - - >/dev/full"}, listing);
   EXPECT_EQ(piped.status, 1);
-  EXPECT_EQ(piped.err, "conversion end\n");
+  EXPECT_EQ(piped.err, "conversion end\ncannot write -\n");
 }
 
 TEST(listpack_output, a_failed_write_keeps_the_old_file) {

@@ -48,7 +48,8 @@ const warning_case warning_cases[] = {
      "10 END\n",
      "listpack: warning: the title is longer than 16 bytes; only the first 16 are stored, "
      "which may cut a character in two\n"
-     "listpack: warning: the title holds bytes outside ASCII; they are stored as they are\n"},
+     "listpack: warning: the title holds bytes outside ASCII; they are stored as they are "
+     "(--machine-title converts them into machine characters)\n"},
     {"an empty title", {}, "", "10 END\n", "listpack: warning: the title is empty\n"},
     {"an unknown option", {"--rate=44100", "-x"}, "t", "10 END\n",
      "listpack: warning: unknown option '--rate=44100' passed over\n"
@@ -111,7 +112,9 @@ TEST(listpack_warnings, a_character_the_machine_lacks_fails_the_conversion) {
   program_result run = run_program(listpack, {"-w", "t", dir.path("in.bas"), dir.path("out.mzt")});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "no machine character for U+6F22 in line 3\n");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "listpack: " + dir.path("in.bas") +
+                         ":3: note: '\xE6\xBC\xA2' is not among the machine's characters; "
+                         "--replace-unknown stores '?' for it\n");
   EXPECT_EQ(snapshot(dir.dir()), before);
 }
 
@@ -158,8 +161,8 @@ TEST(listpack_warnings, a_decoding_failure_hints_at_the_byte_and_the_encodings_t
 TEST(listpack_warnings, binary_data_is_not_written_to_a_terminal) {
   program_result run = run_program_on_terminal(listpack, {"-w", "t", EXAMPLES_DIR "/hello.bas", "-"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "cannot write binary data to a terminal\n");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "cannot write binary data to a terminal\n");
 }
 
 #ifndef TAPETOOLS_SANITIZE

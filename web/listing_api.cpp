@@ -6,6 +6,7 @@
 #include "converter.h"
 #include "options.h"
 #include "text_input.h"
+#include "title.h"
 #include "tool_result.h"
 
 namespace tapetools {
@@ -41,10 +42,15 @@ tool_result* convert(tool_result& result, const unsigned char* bytes, std::size_
     listpack::text_codec codec(chosen.codeset);
     listpack::input_file input(input_name);
     listpack::listing_reader reader(input.get(), input_name, codec);
+    diagnostics::warning_list warnings = chosen.warnings;
+    listpack::tape_title name(title);
+    if (chosen.machine_title) {
+      listpack::text_codec page_text("UTF-8");  // the page's title is Unicode
+      name = listpack::machine_title(title, page_text, chosen.replace_unknown, warnings);
+    }
     try {
-      diagnostics::warning_list warnings = chosen.warnings;
       listpack::tape_image image = listpack::convert_listing(
-          reader, title, "listing", chosen.replace_unknown, warnings);
+          reader, name, "listing", chosen.replace_unknown, warnings);
       if (!report_warnings(result, "listpack", warnings, chosen.warnings_shown)) return &result;
       result.say("conversion end\n");
       result.bytes.assign(image.data(), image.data() + image.length());

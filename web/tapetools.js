@@ -3,7 +3,7 @@
 // libraries. Once the module is ready, window.tapetools holds them;
 // window.tapetoolsReady is a promise of the same object.
 //
-//   convertListing(bytes, {encoding, title, replaceUnknown})
+//   convertListing(bytes, {encoding, title, replaceUnknown, machineTitle})
 //     -> {status, image, messages, lines, line}
 //   renderTape(bytes, {rate, bits, channels, width, stopBits, dataOnly})
 //     -> {status, wav, messages}
@@ -124,10 +124,13 @@
       return taken;
     }
 
-    function convert_listing(bytes, { encoding = 'utf-8', title = '', replaceUnknown = false } = {}) {
+    function convert_listing(bytes, { encoding = 'utf-8', title = '', replaceUnknown = false,
+                                      machineTitle = false } = {}) {
       const option = encoding_options[String(encoding).toLowerCase()];
       if (!option) throw new RangeError('unknown encoding: ' + encoding);
-      const words = replaceUnknown ? [option, '--replace-unknown'] : [option];
+      const words = [option];
+      if (replaceUnknown) words.push('--replace-unknown');
+      if (machineTitle) words.push('--machine-title');
       const r = with_string(title, (title_at) => take(run(bytes, words,
         (input, size, array, count) => module._convert_listing(input, size, array, count, title_at))));
       const line = r.lines.find((n) => n > 0) || 0;

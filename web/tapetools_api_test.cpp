@@ -51,6 +51,12 @@ TEST(web_api, converts_a_listing_to_its_tape_image) {
   EXPECT_EQ(image.substr(128), std::string("\x0B\x00\x0A\x00\x8F\x20\"HI\"\x00\x00\x00", 13));
 }
 
+TEST(web_api, a_machine_title_is_stored_in_machine_characters) {
+  result_ptr result = convert("10 END\n", {"-w", "--machine-title"}, "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0");
+  EXPECT_EQ(result_status(result.get()), 0);
+  EXPECT_EQ(output(result.get()).substr(0, 6), "\x02\x99\xBE\x90\xB1 ");  // ゲーム
+}
+
 TEST(web_api, warnings_are_messages_of_their_lines) {
   const std::string listing = "PRINT 1\n10 PRINT \"\xE6\xBC\xA2\"\n";  // 漢
   result_ptr replaced = convert(listing, {"-w", "--replace-unknown"});
