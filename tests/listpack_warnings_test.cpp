@@ -172,16 +172,22 @@ TEST(listpack_warnings, running_out_of_memory_is_a_message) {
   temp_dir dir;
   write_file(dir.path("small.bas"), "10 END\n");
   write_file(dir.path("empty_lines.bas"), std::string(std::size_t{12} << 20, '\n'));
-  auto limited = [&](const std::string& listing) {
+  auto limited = [&](const std::string& listing, const std::string& output) {
     return run_program("/bin/sh", {"-c", "ulimit -v 10000; exec \"$0\" \"$@\"", listpack, "-w", "t",
-                                   dir.path(listing), dir.path("out.mzt")});
+                                   dir.path(listing), output});
   };
-  if (limited("small.bas").status != 0) GTEST_SKIP() << "the limit leaves no room to start";
+  if (limited("small.bas", dir.path("out.mzt")).status != 0)
+    GTEST_SKIP() << "the limit leaves no room to start";
   const auto before = snapshot(dir.dir());
-  program_result run = limited("empty_lines.bas");
+  program_result run = limited("empty_lines.bas", dir.path("out.mzt"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "cannot allocate memory\n");
   EXPECT_EQ(snapshot(dir.dir()), before);
+  // Beside an image on standard output the message goes to standard error.
+  program_result piped = limited("empty_lines.bas", "-");
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.out, "");
+  EXPECT_EQ(piped.err, "cannot allocate memory\n");
 }
 #endif
 
