@@ -58,14 +58,15 @@ int main(int raw_argc, char* raw_argv[]) try {
     std::fputs("listpack " TAPETOOLS_VERSION "\n", stdout);
     return 0;
   }
+  // An unknown option is named also when the usage text follows.
+  if (!diagnostics::issue_warnings(stderr, program_name, settings.warnings,
+                                   settings.warnings_shown))
+    return 1;
   if (argc - settings.first_operand != operand_count) {
     fail(usage_text);
     if (!operands.late_options.empty()) note({}, late_options_hint(operands.late_options));
     return 1;
   }
-  if (!diagnostics::issue_warnings(stderr, program_name, settings.warnings,
-                                   settings.warnings_shown))
-    return 1;
 
   const std::string title = argv[settings.first_operand];
   const std::string input_name = argv[settings.first_operand + 1];

@@ -105,6 +105,14 @@ TEST(listpack_cli, options_after_the_operands_are_named) {
                            "operands; options come first, before the title\n");
 }
 
+TEST(listpack_cli, an_unknown_option_is_named_before_the_usage) {
+  program_result run = run_program(LISTPACK_PATH, {"--rate", "44100", "t", "in.bas", "out.mzt"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, usage);
+  EXPECT_EQ(run.err, "listpack: warning: unknown option '--rate' passed over\n");
+  EXPECT_FALSE(file_exists("out.mzt"));
+}
+
 TEST(listpack_cli, help_and_version) {
   program_result help = run_program(LISTPACK_PATH, {"--help"});
   EXPECT_EQ(help.status, 0);
