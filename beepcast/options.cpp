@@ -81,10 +81,13 @@ std::string microseconds_text(std::uint64_t microseconds) {
   return std::to_string(microseconds) + (microseconds == 1 ? " microsecond" : " microseconds");
 }
 
-std::string zero_rate_note(const settings& s) {
+// The value as typed shows what was read: "-rate" is -r with the value
+// "ate".
+std::string zero_rate_note(const std::string& text, const settings& s) {
+  const std::string head = "-r " + text + " gives a sampling rate of 0 Hz; ";
   const std::uint64_t microseconds = s.short_pulse_width > 0 ? whole_microseconds(s.short_pulse_width) : 0;
-  if (microseconds == 0) return "the sampling rate is 0 Hz (-r); give a rate in Hz, such as -r 24000";
-  return "the sampling rate is 0 Hz (-r); -r " + std::to_string(least_above_one_period(microseconds)) +
+  if (microseconds == 0) return head + "give a rate in Hz, such as -r 24000";
+  return head + "-r " + std::to_string(least_above_one_period(microseconds)) +
          " is the lowest rate for a half of the short pulse of " + microseconds_text(microseconds) +
          " (-w)";
 }
@@ -104,7 +107,7 @@ void store_value(const std::string& option, const std::string& text, command_lin
   settings& s = line.signal;
   if (option == "-r") {
     s.sampling_rate = keep_low_bits<std::uint32_t>(option, text, value, line);
-    if (s.sampling_rate == 0) throw option_error("illegal sampling rate\n", zero_rate_note(s), line);
+    if (s.sampling_rate == 0) throw option_error("illegal sampling rate\n", zero_rate_note(text, s), line);
   } else if (option == "-q") {
     s.quantization_bits = keep_low_bits<std::uint8_t>(option, text, value, line);
     if (s.quantization_bits != 8 && s.quantization_bits != 16)

@@ -216,14 +216,14 @@ TEST(scan_command_line, notes_which_setting_makes_the_rate_illegal_and_what_work
   };
   const row rows[] = {
       {{"-r", "0"},
-       {rate, "the sampling rate is 0 Hz (-r); -r 4001 is the lowest rate for a half of the short "
+       {rate, "-r 0 gives a sampling rate of 0 Hz; -r 4001 is the lowest rate for a half of the short "
               "pulse of 250 microseconds (-w)", {}}},
       {{"-w", "1", "-r", "4294967296"},
-       {rate, "the sampling rate is 0 Hz (-r); -r 1000001 is the lowest rate for a half of the short "
+       {rate, "-r 4294967296 gives a sampling rate of 0 Hz; -r 1000001 is the lowest rate for a half of the short "
               "pulse of 1 microsecond (-w)",
         {"-r 4294967296 is read as 0 (only its low 32 bits count)"}}},
-      {{"-w", "0", "-r", "x"},
-       {rate, "the sampling rate is 0 Hz (-r); give a rate in Hz, such as -r 24000", {}}},
+      {{"-w", "0", "-rx"},
+       {rate, "-r x gives a sampling rate of 0 Hz; give a rate in Hz, such as -r 24000", {}}},
       {{"-r", "3999"},
        {rate, "a half of the short pulse, 250 microseconds (-w), is not longer than one sample "
               "period at 3999 Hz (-r); -r 4001 is the lowest rate for this width, -w 251 the "

@@ -65,11 +65,14 @@ TEST(beepcast_command_line, messages_before_any_file_is_opened) {
       {{"-q", "264", "-r", "4294967296", in, out}, 1, rate,
        "beepcast: warning: -q 264 is read as 8 (only its low 8 bits count)\n"
        "beepcast: warning: -r 4294967296 is read as 0 (only its low 32 bits count)\n"
-       "beepcast: note: the sampling rate is 0 Hz (-r); -r 4001 is the lowest rate for a half of "
-       "the short pulse of 250 microseconds (-w)\n"},
-      {{"--no-warnings", "-r", "4294967296", in, out}, 1, rate,
-       "beepcast: note: the sampling rate is 0 Hz (-r); -r 4001 is the lowest rate for a half of "
-       "the short pulse of 250 microseconds (-w)\n"},
+       "beepcast: note: -r 4294967296 gives a sampling rate of 0 Hz; -r 4001 is the lowest rate for "
+       "a half of the short pulse of 250 microseconds (-w)\n"},
+      {{"--no-warnings", "-r", "4294967296", in, out}, 1, rate,  // notes stay
+       "beepcast: note: -r 4294967296 gives a sampling rate of 0 Hz; -r 4001 is the lowest rate for "
+       "a half of the short pulse of 250 microseconds (-w)\n"},
+      {{"-rate", "44100", in, out}, 1, rate,  // -r with the value "ate"
+       "beepcast: note: -r ate gives a sampling rate of 0 Hz; -r 4001 is the lowest rate for a "
+       "half of the short pulse of 250 microseconds (-w)\n"},
       {{"-q", "12", in, out}, 1, "sampling bit must be 8 or 16\n"},
       {{"-q265", in, out}, 1, "sampling bit must be 8 or 16\n",
        "beepcast: warning: -q 265 is read as 9 (only its low 8 bits count)\n"},

@@ -172,8 +172,8 @@ struct option_case {
 TEST(beepcast_faults, zero_and_huge_option_values) {
   const option_case cases[] = {
       {{"-r", "0"}, "illegal sampling rate\n",
-       "beepcast: note: the sampling rate is 0 Hz (-r); -r 4001 is the lowest rate for a half of "
-       "the short pulse of 250 microseconds (-w)\n"},
+       "beepcast: note: -r 0 gives a sampling rate of 0 Hz; -r 4001 is the lowest rate for a half "
+       "of the short pulse of 250 microseconds (-w)\n"},
       {{"-r", "18446744073709551615"}, "too long signal\n",  // 0xFFFFFFFF Hz
        "beepcast: warning: -r 18446744073709551615 is read as 4294967295 (only its low 32 bits "
        "count)\n"},
