@@ -14,6 +14,12 @@ namespace {
 
 constexpr char program_name[] = "beepcast";
 
+// A note says why a message came and what to do; many messages need none.
+void print_note(const std::string& note) {
+  if (!note.empty())
+    std::fputs(diagnostics::format_diagnostic(program_name, {}, "note", note).c_str(), stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -24,19 +30,23 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments = platform::arguments(argc, argv);
     const auto after_name = arguments.begin() + (arguments.empty() ? 0 : 1);
     line = scan_command_line(std::vector<std::string>(after_name, arguments.end()));
-  } catch (const error& e) {
+  } catch (const option_error& e) {
+    diagnostics::issue_warnings(stderr, program_name, e.warnings(), e.warnings_shown());
     std::fputs(e.what(), stdout);
+    print_note(e.note());
     return 1;
   }
   switch (line.action) {
     case command::help:
-      std::fputs(usage_text(line.signal).c_str(), stdout);
+      std::fputs(help_text(line.signal).c_str(), stdout);
       return 0;
     case command::version:
       std::fputs(version_text().c_str(), stdout);
       return 0;
     case command::usage:
+      diagnostics::issue_warnings(stderr, program_name, line.warnings, line.warnings_shown);
       std::fputs(usage_text(line.signal).c_str(), stdout);
+      print_note(line.note);
       return 1;
     case command::render:
       break;

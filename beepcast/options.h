@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
 #include "diagnostics.h"
+#include "error.h"
 #include "settings.h"
 
 namespace beepcast {
@@ -21,6 +23,25 @@ struct command_line {
   std::string output;  // "-" is standard output
   diagnostics::warning_mode warnings_shown = diagnostics::warning_mode::report;
   diagnostics::warning_list warnings;  // of the command line itself
+  std::string note;  // with the usage text: why the file names did not fit
+};
+
+// A value the scan refuses. Besides its message it carries the note that
+// says what to do (empty where the message says it all) and the warnings of
+// the arguments before it, which explain it (a rate read as 0, say).
+class option_error : public error {
+ public:
+  option_error(const std::string& message, std::string note, const command_line& so_far)
+      : error(message), note_(std::move(note)), warnings_(so_far.warnings),
+        warnings_shown_(so_far.warnings_shown) {}
+  const std::string& note() const { return note_; }
+  const diagnostics::warning_list& warnings() const { return warnings_; }
+  diagnostics::warning_mode warnings_shown() const { return warnings_shown_; }
+
+ private:
+  std::string note_;
+  diagnostics::warning_list warnings_;
+  diagnostics::warning_mode warnings_shown_;
 };
 
 // Leading white space, an optional sign, then decimal digits up to the first
@@ -31,14 +52,20 @@ std::int64_t parse_decimal(std::string_view text);
 // A width in whole microseconds as seconds, rounded once to a double.
 double microseconds_to_width(std::int32_t microseconds);
 
-// Scans the arguments that follow the program name. An argument that
-// begins with '-' and is no option is passed over with a warning. Throws
-// error with the message of the first bad value or width; the usage text is
-// the caller's.
+// Scans the arguments that follow the program name. A value follows its
+// option as the next argument or attached to it ("-r44100"). An argument
+// that begins with '-' and is no option is passed over with a warning, and
+// so is a value that loses high bits to its setting. Throws option_error
+// with the message of the first bad value or width; the usage text is the
+// caller's.
 command_line scan_command_line(const std::vector<std::string>& args);
 
 // The nine lines of the usage text, the last one showing `current`.
 std::string usage_text(const settings& current);
+
+// The text of --help: every option on a line of its own, and the same last
+// line as the usage text.
+std::string help_text(const settings& current);
 
 std::string version_text();
 

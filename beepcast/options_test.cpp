@@ -100,6 +100,9 @@ TEST(scan_command_line, needs_exactly_two_file_names_after_the_options) {
       {{"--help", "a", "b"}, command::help, "", ""},
       {{"-q", "16", "--version"}, command::version, "", ""},
       {{"a", "--help"}, command::render, "a", "--help"},
+      {{"-r44100", "a", "b"}, command::render, "a", "b"},  // the value attached
+      {{"-r44100", "a", "b", "c"}, command::usage, "", ""},
+      {{"-d5", "a", "b"}, command::render, "a", "b"},  // -d takes no value: unknown
   };
   for (const row& r : rows) {
     command_line line = scan(r.args);
@@ -119,6 +122,162 @@ TEST(scan_command_line, last_value_wins_and_d_turns_the_information_block_off) {
   EXPECT_EQ(line.signal.short_pulse_width, microseconds_to_width(300));
   EXPECT_FALSE(line.signal.with_information_block);
   EXPECT_TRUE(scan({"a", "b"}).signal.with_information_block);
+}
+
+TEST(scan_command_line, takes_a_value_attached_to_its_option_as_one_apart) {
+  struct row {
+    std::vector<std::string> attached;
+    std::vector<std::string> apart;
+  };
+  const row rows[] = {
+      {{"-r44100"}, {"-r", "44100"}},   {{"-q16"}, {"-q", "16"}},   {{"-c2"}, {"-c", "2"}},
+      {{"-w300"}, {"-w", "300"}},       {{"-s3"}, {"-s", "3"}},     {{"-s-1"}, {"-s", "-1"}},
+      {{"-r 8000"}, {"-r", " 8000"}},  // a value read as ever: white space, then digits
+      {{"-w250.9"}, {"-w", "250.9"}},   {{"-q264"}, {"-q", "264"}},
+      {{"-r4294991296"}, {"-r", "4294991296"}},
+  };
+  for (const row& r : rows) {
+    std::vector<std::string> attached = r.attached, apart = r.apart;
+    for (auto* args : {&attached, &apart}) args->insert(args->end(), {"a", "b"});
+    const command_line one = scan(attached), two = scan(apart);
+    EXPECT_EQ(one.action, command::render) << r.attached[0];
+    EXPECT_EQ(one.signal.sampling_rate, two.signal.sampling_rate) << r.attached[0];
+    EXPECT_EQ(one.signal.quantization_bits, two.signal.quantization_bits) << r.attached[0];
+    EXPECT_EQ(one.signal.channels, two.signal.channels) << r.attached[0];
+    EXPECT_EQ(one.signal.short_pulse_width, two.signal.short_pulse_width) << r.attached[0];
+    EXPECT_EQ(one.signal.stop_bits, two.signal.stop_bits) << r.attached[0];
+    EXPECT_EQ(one.warnings.items().size(), two.warnings.items().size()) << r.attached[0];
+  }
+  EXPECT_EQ(scan({"-r44100", "a", "b"}).signal.sampling_rate, 44100u);
+  EXPECT_EQ(scan_error({"-q12", "a", "b"}), "sampling bit must be 8 or 16\n");
+  EXPECT_EQ(scan_error({"-rx", "a", "b"}), "illegal sampling rate\n");
+}
+
+std::vector<std::string> warning_texts(const diagnostics::warning_list& warnings) {
+  std::vector<std::string> texts;
+  for (const diagnostics::warning& w : warnings.items()) texts.push_back(w.text);
+  return texts;
+}
+
+TEST(scan_command_line, warns_of_a_value_that_loses_high_bits) {
+  struct row {
+    std::vector<std::string> args;
+    std::vector<std::string> warnings;
+  };
+  const row rows[] = {
+      {{"-q", "264"}, {"-q 264 is read as 8 (only its low 8 bits count)"}},
+      {{"-q264"}, {"-q 264 is read as 8 (only its low 8 bits count)"}},
+      {{"-c", "257"}, {"-c 257 is read as 1 (only its low 8 bits count)"}},
+      {{"-s", "256"}, {"-s 256 is read as 0 (only its low 8 bits count)"}},
+      {{"-s", "-1"}, {"-s -1 is read as 255 (only its low 8 bits count)"}},
+      {{"-r", "4294991296"}, {"-r 4294991296 is read as 24000 (only its low 32 bits count)"}},
+      {{"-r", "18446744073709575616"},  // 2^64 + 24000: beyond 64 bits too
+       {"-r 18446744073709575616 is read as 24000 (only its low 32 bits count)"}},
+      {{"-w", "4294967546"}, {"-w 4294967546 is read as 250 (only its low 32 bits count)"}},
+      {{"-x", "-q", "272"},
+       {"unknown option '-x' passed over", "-q 272 is read as 16 (only its low 8 bits count)"}},
+      // every digit kept: the number itself, however it is written
+      {{"-q", "+0016", "-s", "-0", "-r", " 44100Hz", "-w", "250.9", "-c", "01"}, {}},
+      {{"-r", "4294967295", "-w", "2147483647"}, {}},
+  };
+  for (const row& r : rows) {
+    std::vector<std::string> args = r.args;
+    args.insert(args.end(), {"a", "b"});
+    EXPECT_EQ(warning_texts(scan(args).warnings), r.warnings) << ::testing::PrintToString(r.args);
+  }
+}
+
+// The message, note and warnings of an option_error.
+struct refusal {
+  std::string message;
+  std::string note;
+  std::vector<std::string> warnings;
+  bool operator==(const refusal&) const = default;
+};
+
+void PrintTo(const refusal& r, std::ostream* out) {
+  *out << r.message << "note: " << r.note << "\n" << ::testing::PrintToString(r.warnings);
+}
+
+refusal refused(const std::vector<std::string>& args) {
+  try {
+    scan_command_line(args);
+  } catch (const option_error& e) {
+    return {e.what(), e.note(), warning_texts(e.warnings())};
+  }
+  return {"no error", "", {}};
+}
+
+TEST(scan_command_line, notes_which_setting_makes_the_rate_illegal_and_what_works) {
+  const std::string rate = "illegal sampling rate\n";
+  struct row {
+    std::vector<std::string> args;
+    refusal expected;
+  };
+  const row rows[] = {
+      {{"-r", "0"},
+       {rate, "-r 0 gives a sampling rate of 0 Hz; -r 4001 is the lowest rate for a half of the short "
+              "pulse of 250 microseconds (-w)", {}}},
+      {{"-w", "1", "-r", "4294967296"},
+       {rate, "-r 4294967296 gives a sampling rate of 0 Hz; -r 1000001 is the lowest rate for a half of the short "
+              "pulse of 1 microsecond (-w)",
+        {"-r 4294967296 is read as 0 (only its low 32 bits count)"}}},
+      {{"-w", "0", "-rx"},
+       {rate, "-r x gives a sampling rate of 0 Hz; give a rate in Hz, such as -r 24000", {}}},
+      {{"-r", "3999"},
+       {rate, "a half of the short pulse, 250 microseconds (-w), is not longer than one sample "
+              "period at 3999 Hz (-r); -r 4001 is the lowest rate for this width, -w 251 the "
+              "smallest width at this rate", {}}},
+      {{"-r", "4000", "a", "b"},  // one period exactly
+       {rate, "a half of the short pulse, 250 microseconds (-w), is not longer than one sample "
+              "period at 4000 Hz (-r); -r 4001 is the lowest rate for this width, -w 251 the "
+              "smallest width at this rate", {}}},
+      {{"-w", "0"},
+       {rate, "a half of the short pulse, 0 microseconds (-w), is not longer than one sample "
+              "period at 24000 Hz (-r); -w 42 is the smallest width at this rate", {}}},
+      {{"-w", "1", "-r", "1000000", "-s", "257"},
+       {rate, "a half of the short pulse, 1 microsecond (-w), is not longer than one sample "
+              "period at 1000000 Hz (-r); -r 1000001 is the lowest rate for this width, -w 2 the "
+              "smallest width at this rate",
+        {"-s 257 is read as 1 (only its low 8 bits count)"}}},
+      {{"-r", "4294967295", "-w", "0"},
+       {rate, "a half of the short pulse, 0 microseconds (-w), is not longer than one sample "
+              "period at 4294967295 Hz (-r); -w 1 is the smallest width at this rate", {}}},
+      // the other refusals need no note, but keep the warnings before them
+      {{"-x", "-q", "265"},
+       {"sampling bit must be 8 or 16\n", "",
+        {"unknown option '-x' passed over", "-q 265 is read as 9 (only its low 8 bits count)"}}},
+      {{"-c", "259"},
+       {"the number of channels must be 1 or 2\n", "",
+        {"-c 259 is read as 3 (only its low 8 bits count)"}}},
+      {{"-w", "-250"}, {"illegal pulse width\n", "", {}}},
+  };
+  for (const row& r : rows) EXPECT_EQ(refused(r.args), r.expected) << ::testing::PrintToString(r.args);
+}
+
+TEST(scan_command_line, notes_an_option_after_the_file_names) {
+  struct row {
+    std::vector<std::string> args;
+    const char* note;
+  };
+  const row rows[] = {
+      {{"in.mzt", "out.wav", "-r", "44100"},
+       "options come before the file names; '-r' after 'in.mzt' is taken as a file name"},
+      {{"-q", "16", "in.mzt", "out.wav", "-d"},
+       "options come before the file names; '-d' after 'in.mzt' is taken as a file name"},
+      {{"-", "-r44100", "out.wav"},
+       "options come before the file names; '-r44100' after '-' is taken as a file name"},
+      {{"in.mzt", "out.wav", "-"}, ""},  // a third name, no option
+      {{"-x", "5", "in.mzt", "out.wav"}, ""},
+      {{"-r"}, ""},
+      {{}, ""},
+  };
+  for (const row& r : rows) {
+    const command_line line = scan(r.args);
+    EXPECT_EQ(line.action, command::usage);
+    EXPECT_EQ(line.note, r.note) << ::testing::PrintToString(r.args);
+  }
+  EXPECT_EQ(scan({"in.mzt", "-r"}).note, "");  // two names: -r is the output
 }
 
 TEST(usage_text, shows_the_settings_as_scanned_so_far) {

@@ -158,6 +158,7 @@ TEST(beepcast_faults, a_pipe_closed_early_or_a_full_device_is_never_a_success) {
 struct option_case {
   std::vector<std::string> options;
   std::string message;  // empty: the run succeeds
+  std::string err;      // the warnings and notes
   std::uint32_t rate = 24000;
   unsigned bits = 8;
   unsigned channels = 1;
@@ -165,19 +166,30 @@ struct option_case {
 };
 
 // Zero and huge values of every option. A value is kept by its low bits, so
-// some huge ones are good; a refused one leaves the old output untouched,
-// and a too long signal is refused before the output is opened.
+// some huge ones are good (with a warning that says so); a refused one
+// leaves the old output untouched, and a too long signal is refused before
+// the output is opened.
 TEST(beepcast_faults, zero_and_huge_option_values) {
   const option_case cases[] = {
-      {{"-r", "0"}, "illegal sampling rate\n"},
-      {{"-r", "18446744073709551615"}, "too long signal\n"},  // 0xFFFFFFFF Hz
-      {{"-q", "0"}, "sampling bit must be 8 or 16\n"},
-      {{"-q", "4294967312"}, "", 24000, 16},  // 0x1'00000010
-      {{"-c", "0"}, "the number of channels must be 1 or 2\n"},
-      {{"-c", "4294967298"}, "", 24000, 8, 2},  // 0x1'00000002
-      {{"-w", "0"}, "illegal sampling rate\n"},
-      {{"-s", "0"}, ""},
-      {{"-s", "4294967295"}, "", 24000, 8, 1, 255},
+      {{"-r", "0"}, "illegal sampling rate\n",
+       "beepcast: note: -r 0 gives a sampling rate of 0 Hz; -r 4001 is the lowest rate for a half "
+       "of the short pulse of 250 microseconds (-w)\n"},
+      {{"-r", "18446744073709551615"}, "too long signal\n",  // 0xFFFFFFFF Hz
+       "beepcast: warning: -r 18446744073709551615 is read as 4294967295 (only its low 32 bits "
+       "count)\n"},
+      {{"-q", "0"}, "sampling bit must be 8 or 16\n", ""},
+      {{"-q", "4294967312"}, "",  // 0x1'00000010
+       "beepcast: warning: -q 4294967312 is read as 16 (only its low 8 bits count)\n", 24000, 16},
+      {{"-c", "0"}, "the number of channels must be 1 or 2\n", ""},
+      {{"-c", "4294967298"}, "",  // 0x1'00000002
+       "beepcast: warning: -c 4294967298 is read as 2 (only its low 8 bits count)\n", 24000, 8, 2},
+      {{"-w", "0"}, "illegal sampling rate\n",
+       "beepcast: note: a half of the short pulse, 0 microseconds (-w), is not longer than one "
+       "sample period at 24000 Hz (-r); -w 42 is the smallest width at this rate\n"},
+      {{"-s", "0"}, "", ""},
+      {{"-s", "4294967295"}, "",
+       "beepcast: warning: -s 4294967295 is read as 255 (only its low 8 bits count)\n", 24000, 8, 1,
+       255},
   };
   for (const option_case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.options));
@@ -187,7 +199,7 @@ TEST(beepcast_faults, zero_and_huge_option_values) {
     args.insert(args.end(), {w("in.mzt"), w("old.wav")});
     program_result run = run_program(beepcast, args);
     EXPECT_EQ(run.out, c.message);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, c.err);
     if (!c.message.empty()) {
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(snapshot(w.dir.dir()), before);

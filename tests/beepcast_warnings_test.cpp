@@ -32,15 +32,19 @@ TEST(beepcast_warnings, a_size_field_that_does_not_fit_and_an_unknown_option) {
                                    " is 300 but 40 bytes follow the information block;"
                                    " it may not be a tape image\n";
   const std::string option_warning = "beepcast: warning: unknown option '--rate=44100' passed over\n";
+  const std::string bits_warning = "beepcast: warning: -q 264 is read as 8 (only its low 8 bits count)\n";
   struct run_case {
     std::vector<std::string> options;
     std::string input;  // standard input when not a name
     std::string warnings;
-    bool options_only_in_strict = false;  // --strict stops before the input is read
+    std::string of_options = "";  // the warnings of the options, the only ones with --strict,
+                                  // which stops before the input is read
   };
   const run_case cases[] = {
       {{}, in, size_warning},
-      {{"--rate=44100"}, in, option_warning + size_warning, true},
+      {{"--rate=44100"}, in, option_warning + size_warning, option_warning},
+      {{"-q264"}, in, bits_warning + size_warning, bits_warning},
+      {{"-q", "264", "-d"}, in, bits_warning, bits_warning},
       {{}, "-", "beepcast: warning: size field of - is 300 but 40 bytes follow the information "
                 "block; it may not be a tape image\n"},
       {{"-d"}, in, ""},  // any file is a data block
@@ -65,7 +69,7 @@ TEST(beepcast_warnings, a_size_field_that_does_not_fit_and_an_unknown_option) {
     write_file(dir.path("old.wav"), old_wav);
     const auto before = snapshot(dir.dir());
     program_result strict = run_with({"--strict"}, "old.wav");
-    std::string errors = c.options_only_in_strict ? option_warning : c.warnings;
+    std::string errors = c.of_options.empty() ? c.warnings : c.of_options;
     for (std::size_t at; (at = errors.find(": warning: ")) != std::string::npos;)
       errors.replace(at, 11, ": error: ");
     EXPECT_EQ(strict.status, c.warnings.empty() ? 0 : 1);
