@@ -157,7 +157,12 @@ open_problem examine_input(const std::string& name) {
   const DWORD attributes = GetFileAttributesW(wide(name).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return problem_of(GetLastError());
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return open_problem::is_directory;
-  return open_problem::permission_denied;  // it exists, yet would not open
+  HANDLE handle = CreateFileW(wide(name).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return problem_of(GetLastError());
+  CloseHandle(handle);
+  return open_problem::unknown;  // it opens now
 }
 
 open_problem examine_output(const std::string& name) {
