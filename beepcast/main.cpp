@@ -7,6 +7,7 @@
 #include "diagnostics.h"
 #include "error.h"
 #include "files.h"
+#include "open_notes.h"
 #include "options.h"
 #include "render.h"
 
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
     render.write(line.output);
   } catch (const error& e) {
     std::fputs(e.what(), messages);
+    std::fputs(diagnostics::cannot_open_note(program_name, e.what(), line.input, line.output).c_str(),
+               stderr);
     return 1;
   } catch (const std::bad_alloc&) {
     std::fputs("cannot allocate memory\n", messages);

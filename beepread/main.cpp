@@ -10,6 +10,7 @@
 #include "diagnostics.h"
 #include "error.h"
 #include "files.h"
+#include "open_notes.h"
 #include "options.h"
 #include "recording.h"
 #include "report.h"
@@ -54,6 +55,11 @@ bool names_recording(const std::string& recording, const std::string& name) {
   return identity && platform::names_file(name, *identity);
 }
 
+// "cannot open NAME" and, on standard error as well, the note that says why.
+std::string cannot_open(const std::string& path, platform::open_problem problem) {
+  return "cannot open " + path + "\n" + diagnostics::open_note("beepread", path, problem, true);
+}
+
 int run(const options& o) {
   const bool to_directory = o.output != "-" && platform::is_directory(o.output);
   if (o.output == "-" && platform::is_terminal(stdout)) throw error("cannot write binary data to a terminal\n");
@@ -65,13 +71,14 @@ int run(const options& o) {
   for (const std::string& line : result.messages) std::fputs(line.c_str(), stderr);
   if (!warnings_pass) return 1;
   for (const image& out : result.images) {
-    if (out.path != "-" && names_recording(o.recording, out.path)) throw error("cannot open " + out.path + "\n");
+    if (out.path != "-" && names_recording(o.recording, out.path))
+      throw error(cannot_open(out.path, platform::open_problem::is_the_input));
     if (out.path == "-") platform::set_binary_mode(stdout);
     switch (platform::write_whole_file(out.path, out.bytes.data(), out.bytes.size())) {
       case platform::write_result::written:
         break;
       case platform::write_result::cannot_open:
-        throw error("cannot open " + out.path + "\n");
+        throw error(cannot_open(out.path, platform::output_problem(out.path, o.recording)));
       case platform::write_result::cannot_write:
         throw error("cannot write " + out.path + "\n");
     }

@@ -9,6 +9,7 @@
 #include "diagnostics.h"
 #include "error.h"
 #include "files.h"
+#include "open_notes.h"
 #include "options.h"
 #include "output.h"
 #include "text_input.h"
@@ -122,7 +123,10 @@ int main(int raw_argc, char* raw_argv[]) try {
                                 error.listing, can_open_codeset));
     return 1;
   } catch (const conversion_error& error) {
-    return fail(error.head + codec.encode(error.text) + error.tail);
+    fail(error.head + codec.encode(error.text) + error.tail);
+    std::fputs(diagnostics::cannot_open_note(program_name, error.head, input_name, output_name).c_str(),
+               stderr);
+    return 1;
   }
   return 0;
 } catch (const std::bad_alloc&) {

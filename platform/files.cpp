@@ -1,6 +1,7 @@
 // POSIX versions of the shared file and terminal calls.
 #include "files.h"
 #include "files_system.h"
+#include "interrupts.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,11 +86,68 @@ std::optional<file_identity> identify(std::FILE* stream) {
                        static_cast<std::uint64_t>(status.st_ino)};
 }
 
-bool names_file(const std::string& name, const file_identity& identity) {
+std::optional<file_identity> identify(const std::string& name) {
   struct stat status;
-  return ::stat(name.c_str(), &status) == 0 &&
-         static_cast<std::uint64_t>(status.st_dev) == identity.device &&
-         static_cast<std::uint64_t>(status.st_ino) == identity.inode;
+  if (::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return file_identity{static_cast<std::uint64_t>(status.st_dev),
+                       static_cast<std::uint64_t>(status.st_ino)};
+}
+
+namespace {
+
+open_problem problem_of(int error) {
+  switch (error) {
+    case ENOENT: return open_problem::no_such_file;
+    case ENOTDIR: return open_problem::no_folder;
+    case EACCES:
+    case EPERM: return open_problem::permission_denied;
+    case EROFS: return open_problem::read_only;
+    case EISDIR: return open_problem::is_directory;
+    default: return open_problem::unknown;
+  }
+}
+
+// The folder a new file `path` would go into: no_such_file there means the
+// folder is missing.
+open_problem folder_problem(const fs::path& path, int access_mode) {
+  const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  struct stat status;
+  if (::stat(parent.c_str(), &status) != 0) {
+    const open_problem problem = problem_of(errno);
+    return problem == open_problem::no_such_file ? open_problem::no_folder : problem;
+  }
+  if (!S_ISDIR(status.st_mode)) return open_problem::no_folder;
+  if (::access(parent.c_str(), access_mode) != 0) return problem_of(errno);
+  return open_problem::unknown;
+}
+
+}  // namespace
+
+open_problem examine_input(const std::string& name) {
+  struct stat status;
+  if (::stat(name.c_str(), &status) != 0) {
+    const open_problem problem = problem_of(errno);
+    if (problem != open_problem::no_such_file) return problem;
+    const open_problem folder = folder_problem(name, X_OK);
+    return folder == open_problem::no_folder ? folder : problem;
+  }
+  if (S_ISDIR(status.st_mode)) return open_problem::is_directory;
+  if (::access(name.c_str(), R_OK) != 0) return problem_of(errno);
+  return open_problem::unknown;
+}
+
+open_problem examine_output(const std::string& name) {
+  const fs::path target = resolve_links(name);
+  struct stat status;
+  if (::stat(target.c_str(), &status) != 0) {
+    const open_problem problem = problem_of(errno);
+    return problem == open_problem::no_such_file ? folder_problem(target, W_OK | X_OK) : problem;
+  }
+  if (S_ISDIR(status.st_mode)) return open_problem::is_directory;
+  if (::access(target.c_str(), W_OK) != 0) return problem_of(errno);
+  // Replacing a file makes a temporary file beside it.
+  if (S_ISREG(status.st_mode)) return folder_problem(target, W_OK | X_OK);
+  return open_problem::unknown;
 }
 
 bool is_directory(const std::string& name) {
@@ -123,7 +181,12 @@ bool output_file::open_named(const std::string& name) {
     return stream_ != nullptr;
   }
   if (exists && ::access(target.c_str(), W_OK) != 0) return false;
-  int fd = create_temporary(target, temporary_);
+  int fd;
+  {
+    interrupts_held held;  // a signal now must find the new file listed
+    fd = create_temporary(target, temporary_);
+    if (fd >= 0) remember_temporary(temporary_);
+  }
   if (fd < 0) {
     temporary_.clear();
     return false;

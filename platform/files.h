@@ -54,6 +54,9 @@ struct file_identity {
 // input redirected from a file included); none for anything else.
 std::optional<file_identity> identify(std::FILE* stream);
 
+// The identity of the regular file `name` (its links followed) names.
+std::optional<file_identity> identify(const std::string& name);
+
 // Whether `name` (its links followed) is the file of `identity`.
 bool names_file(const std::string& name, const file_identity& identity);
 
@@ -101,6 +104,26 @@ class output_file {
   std::string temporary_;  // empty when written directly
   std::string target_;
 };
+
+// Why a file cannot be opened, found by looking at its name again after the
+// failure (the programs report it in a note after "cannot open NAME").
+enum class open_problem {
+  unknown,
+  empty_name,
+  no_such_file,
+  no_folder,          // a folder on the way does not exist (or is a file)
+  permission_denied,
+  read_only,          // the file system is mounted read-only
+  is_directory,
+  is_the_input,       // the output names the input file, under any name
+};
+
+// Why the input operand `name` does not open.
+open_problem input_problem(const std::string& name);
+
+// Why the output operand `name` does not open, the input operand `input`
+// ("-": standard input) being open at the time.
+open_problem output_problem(const std::string& name, const std::string& input);
 
 // Writes `size` bytes as the whole content of the output `name`.
 enum class write_result { written, cannot_open, cannot_write };

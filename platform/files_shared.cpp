@@ -1,6 +1,7 @@
 // The file calls that read the same on every system.
 #include "files.h"
 #include "files_system.h"
+#include "interrupts.h"
 
 namespace platform {
 
@@ -27,6 +28,7 @@ output_file::~output_file() { discard(); }
 
 bool output_file::open(const std::string& name) {
   discard();
+  if (name.empty()) return false;  // it would name the folder of a temporary file
   if (name == standard_stream_name) {
     set_binary_mode(stdout);
     stream_ = stdout;
@@ -44,8 +46,11 @@ bool output_file::commit() {
   bool written = std::fflush(stream) == 0 && std::ferror(stream) == 0;
   if (stream != stdout && std::fclose(stream) != 0) written = false;
   if (!temporary_.empty()) {
+    // Once renamed, the name is the output's, which no signal may remove.
+    interrupts_held held;
     if (written && !replace_file(temporary_, target_)) written = false;
     if (!written) remove_file(temporary_);
+    forget_temporary(temporary_);
     temporary_.clear();
   }
   return written;
@@ -55,12 +60,34 @@ void output_file::discard() {
   if (stream_ && stream_ != stdout) std::fclose(stream_);
   else if (stream_) std::fflush(stream_);
   stream_ = nullptr;
-  if (!temporary_.empty()) remove_file(temporary_);
+  if (temporary_.empty()) return;
+  interrupts_held held;
+  remove_file(temporary_);
+  forget_temporary(temporary_);
   temporary_.clear();
 }
 
 void close_input(std::FILE* stream) {
   if (stream && stream != stdin) std::fclose(stream);
+}
+
+bool names_file(const std::string& name, const file_identity& identity) {
+  const std::optional<file_identity> named = identify(name);
+  return named && named->device == identity.device && named->inode == identity.inode;
+}
+
+open_problem input_problem(const std::string& name) {
+  if (name.empty()) return open_problem::empty_name;
+  return examine_input(name);
+}
+
+open_problem output_problem(const std::string& name, const std::string& input) {
+  if (name.empty()) return open_problem::empty_name;
+  // Looked up by name, not opened: a named pipe would wait for a writer.
+  const std::optional<file_identity> listing =
+      input == standard_stream_name ? identify(stdin) : identify(input);
+  if (listing && names_file(name, *listing)) return open_problem::is_the_input;
+  return examine_output(name);
 }
 
 write_result write_whole_file(const std::string& name, const void* data, std::size_t size) {

@@ -16,4 +16,9 @@ bool replace_file(const std::string& from, const std::string& to);
 
 void remove_file(const std::string& name);
 
+// input_problem and output_problem once the empty name and the input
+// itself are ruled out.
+open_problem examine_input(const std::string& name);
+open_problem examine_output(const std::string& name);
+
 }  // namespace platform

@@ -1,9 +1,11 @@
 #include "files.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -73,6 +75,48 @@ TEST(output_file, reports_outputs_it_cannot_open_or_write) {
   EXPECT_EQ(write_whole_file(dir.dir(), image, sizeof image), write_result::cannot_open);
   EXPECT_EQ(write_whole_file("/dev/full", image, sizeof image), write_result::cannot_write);
   EXPECT_EQ(entries_in(dir.dir()), 0);
+  // An empty name would leave a temporary file in the working folder.
+  const std::filesystem::path working = std::filesystem::current_path();
+  std::filesystem::current_path(dir.dir());
+  EXPECT_EQ(write_whole_file("", image, sizeof image), write_result::cannot_open);
+  std::filesystem::current_path(working);
+  EXPECT_EQ(entries_in(dir.dir()), 0);
+}
+
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// As a shell starts a program: the signal's action the default one (the
+// test runner may ignore it), before an output installs its handler.
+void take_default_action(int number) { std::signal(number, SIG_DFL); }
+
+TEST(output_file, an_ending_signal_removes_the_temporary_file_and_keeps_the_old_one) {
+  for (int number : ending_signals) {
+    SCOPED_TRACE(number);
+    temp_dir dir;
+    const std::string path = dir.path("keep.wav");
+    write_file(path, "old contents");
+    EXPECT_EXIT(
+        {
+          take_default_action(number);
+          output_file output;
+          if (output.open(path)) std::fputs("new", output.stream());
+          std::raise(number);
+        },
+        ::testing::KilledBySignal(number), "");
+    EXPECT_EQ(read_file(path), "old contents");
+    EXPECT_EQ(entries_in(dir.dir()), 1);
+    // One written before: its name no longer listed, nothing removes it.
+    EXPECT_EXIT(
+        {
+          take_default_action(number);
+          write_output(dir.path("earlier.wav"), image, sizeof image);
+          output_file output;
+          if (output.open(dir.path("new.wav"))) std::raise(number);
+        },
+        ::testing::KilledBySignal(number), "");
+    EXPECT_EQ(read_file(dir.path("earlier.wav")), image_bytes);
+    EXPECT_EQ(entries_in(dir.dir()), 2);
+  }
 }
 
 TEST(output_file, without_a_commit_leaves_the_old_file_and_no_temporary) {

@@ -2,6 +2,8 @@
 // UTF-8 and reach the system as wide characters.
 #include "files.h"
 #include "files_system.h"
+#include "interrupts.h"
+#include "wide_text_windows.h"
 
 #include <windows.h>  // before the other system headers, which need its types
 
@@ -16,24 +18,6 @@ namespace platform {
 namespace {
 
 constexpr int temporary_name_tries = 100;
-
-std::wstring wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int length = static_cast<int>(text.size());
-  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-  std::wstring result(static_cast<std::size_t>(units > 0 ? units : 0), L'\0');
-  if (units > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), length, result.data(), units);
-  return result;
-}
-
-std::string utf8(const wchar_t* text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string result(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
-  result.pop_back();  // the terminating zero
-  return result;
-}
 
 HANDLE handle_of(std::FILE* stream) {
   return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
@@ -75,8 +59,9 @@ std::FILE* create_temporary(const std::wstring& target, std::wstring& temporary)
   const std::size_t leaf_at = slash == std::wstring::npos ? 0 : slash + 1;
   for (int attempt = 0; attempt < temporary_name_tries; ++attempt) {
     temporary = target.substr(0, leaf_at) + L"." + target.substr(leaf_at) + L"." + random_suffix();
-    HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared for deletion alone: the console handler deletes it while open.
+    HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       return nullptr;
@@ -98,6 +83,24 @@ std::FILE* create_temporary(const std::wstring& target, std::wstring& temporary)
 }
 
 }  // namespace
+
+std::wstring wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int length = static_cast<int>(text.size());
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+  std::wstring result(static_cast<std::size_t>(units > 0 ? units : 0), L'\0');
+  if (units > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), length, result.data(), units);
+  return result;
+}
+
+std::string utf8(const wchar_t* text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return {};
+  std::string result(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
+  result.pop_back();  // the terminating zero
+  return result;
+}
 
 std::vector<std::string> arguments(int argc, char** argv) {
   int count = 0;
@@ -128,12 +131,50 @@ bool is_directory(const std::string& name) {
 
 std::optional<file_identity> identify(std::FILE* stream) { return identity_of(handle_of(stream)); }
 
-bool names_file(const std::string& name, const file_identity& identity) {
+std::optional<file_identity> identify(const std::string& name) {
   HANDLE handle = open_to_inspect(wide(name));
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   const std::optional<file_identity> named = identity_of(handle);
   CloseHandle(handle);
-  return named && named->device == identity.device && named->inode == identity.inode;
+  return named;
+}
+
+namespace {
+
+open_problem problem_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND: return open_problem::no_such_file;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY: return open_problem::no_folder;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return open_problem::permission_denied;
+    case ERROR_WRITE_PROTECT: return open_problem::read_only;
+    default: return open_problem::unknown;
+  }
+}
+
+}  // namespace
+
+open_problem examine_input(const std::string& name) {
+  const DWORD attributes = GetFileAttributesW(wide(name).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return problem_of(GetLastError());
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return open_problem::is_directory;
+  HANDLE handle = CreateFileW(wide(name).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return problem_of(GetLastError());
+  CloseHandle(handle);
+  return open_problem::unknown;  // it opens now
+}
+
+open_problem examine_output(const std::string& name) {
+  const DWORD attributes = GetFileAttributesW(wide(name).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const open_problem problem = problem_of(GetLastError());
+    return problem == open_problem::no_such_file ? open_problem::permission_denied : problem;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return open_problem::is_directory;
+  return open_problem::permission_denied;  // read-only, or its folder is
 }
 
 std::optional<std::uint64_t> regular_file_size(std::FILE* stream) {
@@ -176,9 +217,13 @@ bool output_file::open_named(const std::string& name) {
       return false;
   }
   std::wstring temporary;
-  stream_ = create_temporary(target, temporary);
-  if (!stream_) return false;
-  temporary_ = utf8(temporary.c_str());
+  {
+    interrupts_held held;  // Ctrl-C now must find the new file listed
+    stream_ = create_temporary(target, temporary);
+    if (!stream_) return false;
+    temporary_ = utf8(temporary.c_str());
+    remember_temporary(temporary_);
+  }
   target_ = name;
   return true;
 }

@@ -11,6 +11,7 @@
 #include "image_file.h"
 #include "info.h"
 #include "listing.h"
+#include "open_notes.h"
 #include "text_input.h"
 
 using namespace tapelist;
@@ -66,6 +67,19 @@ int run(const options& settings) {
   return contents.damage.empty() ? 0 : fail(contents.damage);
 }
 
+// run(), with the note that says why after "cannot open NAME".
+int run_with_notes(const options& settings) {
+  try {
+    return run(settings);
+  } catch (const listpack::conversion_error& error) {
+    fail(error.head);
+    std::fputs(diagnostics::cannot_open_note("tapelist", error.head, settings.image, settings.listing)
+                   .c_str(),
+               stderr);
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -84,7 +98,7 @@ int main(int argc, char* argv[]) {
       case program_request::usage:
         return fail(usage_text);
       case program_request::list:
-        return run(settings);
+        return run_with_notes(settings);
     }
   } catch (const listpack::conversion_error& error) {
     return fail(error.head);

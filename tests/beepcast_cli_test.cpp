@@ -200,7 +200,8 @@ TEST(beepcast_conversion, standard_input_and_standard_output) {
   program_result failed = run_program(beepcast, {dir.path("missing"), "-"});
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.out, "");
-  EXPECT_EQ(failed.err, "cannot open " + dir.path("missing") + "\n");
+  EXPECT_EQ(failed.err, "cannot open " + dir.path("missing") + "\nbeepcast: " + dir.path("missing") +
+                            ": note: no such file\n");
   program_result short_block = run_program(beepcast, {"-", "-"}, "abc");
   EXPECT_EQ(short_block.status, 1);
   EXPECT_EQ(short_block.out, "");

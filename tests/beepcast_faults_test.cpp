@@ -1,10 +1,13 @@
 // beepcast under faults: inputs and outputs that cannot be used, the tape
 // image named as its own output, real pipes (one closed early), huge and
-// zero option values, and signals too long for a WAV file. Each case checks
+// zero option values, signals too long for a WAV file, and a render ended by
+// Ctrl-C or another signal. Each case checks
 // the message, the exit status and what is left on disk.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -54,7 +57,13 @@ struct file_case {
   std::function<std::vector<std::string>(const workspace&)> args;
   std::function<std::string(const workspace&)> message;
   bool wav_to_stdout;  // then the message goes to standard error
+  std::function<std::string(const workspace&)> note = [](const workspace&) { return ""; };  // after it
 };
+
+// The note after "cannot open NAME" that says why.
+std::function<std::string(const workspace&)> note(const std::string& name, const std::string& text) {
+  return [=](const workspace& w) { return "beepcast: " + w(name) + ": note: " + text; };
+}
 
 TEST(beepcast_faults, files_that_cannot_be_used_leave_everything_as_it_was) {
   const file_case cases[] = {
@@ -69,16 +78,20 @@ TEST(beepcast_faults, files_that_cannot_be_used_leave_everything_as_it_was) {
        [](const workspace& w) { return "cannot read " + w("sub") + "\n"; }, true},
       {"a directory as output",
        [](const workspace& w) { return std::vector<std::string>{w("in.mzt"), w("sub")}; },
-       [](const workspace& w) { return "cannot open " + w("sub") + "\n"; }, false},
+       [](const workspace& w) { return "cannot open " + w("sub") + "\n"; }, false,
+       note("sub", "is a directory; nothing was written (name a file in it)\n")},
       {"an output below a regular file",
        [](const workspace& w) { return std::vector<std::string>{w("in.mzt"), w("old.wav/o.wav")}; },
-       [](const workspace& w) { return "cannot open " + w("old.wav/o.wav") + "\n"; }, false},
+       [](const workspace& w) { return "cannot open " + w("old.wav/o.wav") + "\n"; }, false,
+       note("old.wav/o.wav", "its folder does not exist; nothing was written (create the folder first)\n")},
       {"the input as its own output",
        [](const workspace& w) { return std::vector<std::string>{w("in.mzt"), w("in.mzt")}; },
-       [](const workspace& w) { return "cannot open " + w("in.mzt") + "\n"; }, false},
+       [](const workspace& w) { return "cannot open " + w("in.mzt") + "\n"; }, false,
+       note("in.mzt", "names the input file; nothing was written (the output would overwrite the input)\n")},
       {"the input as its own output through a link",
        [](const workspace& w) { return std::vector<std::string>{w("in.mzt"), w("link.wav")}; },
-       [](const workspace& w) { return "cannot open " + w("link.wav") + "\n"; }, false},
+       [](const workspace& w) { return "cannot open " + w("link.wav") + "\n"; }, false,
+       note("link.wav", "names the input file; nothing was written (the output would overwrite the input)\n")},
   };
   for (const file_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,8 +99,8 @@ TEST(beepcast_faults, files_that_cannot_be_used_leave_everything_as_it_was) {
     const auto before = snapshot(w.dir.dir());
     program_result run = run_program(beepcast, c.args(w));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(c.wav_to_stdout ? run.err : run.out, c.message(w));
-    EXPECT_EQ(c.wav_to_stdout ? run.out : run.err, "");
+    EXPECT_EQ(run.out, c.wav_to_stdout ? "" : c.message(w));
+    EXPECT_EQ(run.err, (c.wav_to_stdout ? c.message(w) : "") + c.note(w));
     EXPECT_EQ(snapshot(w.dir.dir()), before);
   }
 }
@@ -153,6 +166,33 @@ TEST(beepcast_faults, a_pipe_closed_early_or_a_full_device_is_never_a_success) {
   program_result named = run_program(beepcast, {w("in.mzt"), "/dev/full"});
   EXPECT_EQ(named.status, 1);
   EXPECT_EQ(named.out, "cannot write /dev/full\n");
+}
+
+// A render ended by a signal (Ctrl-C, kill, a closed terminal or pipe)
+// leaves nothing behind: no temporary file, an old output as it was; and
+// the run ends by that signal, so that a calling shell (or its loop) stops.
+TEST(beepcast_faults, a_signal_during_a_render_leaves_everything_as_it_was) {
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (const char* output : {"old.wav", "new.wav"}) {
+      SCOPED_TRACE(std::string(strsignal(number)) + " writing " + output);
+      workspace w;
+      const auto before = snapshot(w.dir.dir());
+      // Without the information block the data is rendered as it comes,
+      // into the temporary file, while the pipe stays open.
+      const std::string temporary_start = std::string(".") + output + ".";
+      const auto rendering = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(w.dir.dir()))
+          if (entry.path().filename().string().starts_with(temporary_start)) return true;
+        return false;
+      };
+      program_result run =
+          run_program_signalled(beepcast, {"-d", "-", w(output)}, tape_image(), rendering, number);
+      EXPECT_EQ(run.status, 128 + number);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(snapshot(w.dir.dir()), before);
+    }
+  }
 }
 
 struct option_case {

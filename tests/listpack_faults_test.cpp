@@ -35,6 +35,7 @@ struct file_case {
   std::function<std::string(const temp_dir&)> input;
   std::function<std::string(const temp_dir&)> output;
   std::function<std::string(const temp_dir&)> message;
+  std::function<std::string(const temp_dir&)> note;  // on standard error
 };
 
 // In a directory that holds the listing in.bas, an old image old.mzt and an
@@ -44,17 +45,20 @@ TEST(listpack_faults, files_that_cannot_be_used_leave_everything_as_it_was) {
       {"a directory as input",
        [](const temp_dir& d) { return d.path("sub"); },
        [](const temp_dir& d) { return d.path("old.mzt"); },
-       [](const temp_dir& d) { return "cannot read " + d.path("sub") + "\n"; }},
+       [](const temp_dir& d) { return "cannot read " + d.path("sub") + "\n"; },
+       [](const temp_dir&) { return ""; }},
       {"a directory as output",
        [](const temp_dir& d) { return d.path("in.bas"); },
        [](const temp_dir& d) { return d.path("sub"); },
-       [](const temp_dir& d) { return "conversion end\ncannot open " + d.path("sub") + "\n"; }},
+       [](const temp_dir& d) { return "conversion end\ncannot open " + d.path("sub") + "\n"; },
+       [](const temp_dir& d) { return "listpack: " + d.path("sub") + ": note: is a directory; nothing was written (name a file in it)\n"; }},
       {"an output below a regular file",
        [](const temp_dir& d) { return d.path("in.bas"); },
        [](const temp_dir& d) { return d.path("old.mzt/out.mzt"); },
        [](const temp_dir& d) {
          return "conversion end\ncannot open " + d.path("old.mzt/out.mzt") + "\n";
-       }},
+       },
+       [](const temp_dir& d) { return "listpack: " + d.path("old.mzt/out.mzt") + ": note: its folder does not exist; nothing was written (create the folder first)\n"; }},
   };
   for (const file_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,7 +70,7 @@ TEST(listpack_faults, files_that_cannot_be_used_leave_everything_as_it_was) {
     program_result run = run_program(listpack, {"-w", "t", c.input(dir), c.output(dir)});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, c.message(dir));
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, c.note(dir));
     EXPECT_EQ(snapshot(dir.dir()), before);
   }
 }
@@ -106,7 +110,7 @@ TEST(listpack_faults, the_listing_is_never_its_own_output) {
     program_result run = run_program(command[0], {command.begin() + 1, command.end()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "cannot open " + output + "\n");
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "listpack: " + output + ": note: names the input file; nothing was written (the output would overwrite the input)\n");
     EXPECT_EQ(snapshot(dir.dir()), before);
   }
 }

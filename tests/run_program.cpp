@@ -92,18 +92,28 @@ void close_once(int& fd) {
 
 // Runs the program on the given standard streams, closes `in`, and returns
 // its exit status.
-int run_child(const std::string& path, const std::vector<std::string>& args, int in, int out,
-              int err) {
+// Starts the program on the given standard streams, with `signal_number`
+// (if not 0) back at its default action: an ignored signal would stay
+// ignored across exec.
+pid_t start_child(const std::string& path, const std::vector<std::string>& args, int in, int out,
+                  int err, int signal_number = 0) {
   std::vector<char*> argv = argument_vector(path, args);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    if (signal_number != 0) signal(signal_number, SIG_DFL);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
     execv(path.c_str(), argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+int run_child(const std::string& path, const std::vector<std::string>& args, int in, int out,
+              int err) {
+  pid_t pid = start_child(path, args, in, out, err);
   close(in);
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
@@ -125,6 +135,35 @@ program_result run_program(const std::string& path,
 
   program_result result;
   result.status = run_child(path, args, in_fd, out_fd, err_fd);
+  result.out = slurp(out_fd);
+  result.err = slurp(err_fd);
+  return result;
+}
+
+program_result run_program_signalled(const std::string& path,
+                                     const std::vector<std::string>& args,
+                                     const std::string& input,
+                                     const std::function<bool()>& ready, int signal_number) {
+  constexpr int waits = 1000;
+  constexpr useconds_t wait_microseconds = 10000;  // ten seconds in all
+  int in_pipe[2];
+  if (pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (input.size() > static_cast<std::size_t>(smallest_pipe) ||
+      write(in_pipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+    throw std::runtime_error("cannot stage standard input");
+  int out_fd = open_scratch();
+  int err_fd = open_scratch();
+  pid_t pid = start_child(path, args, in_pipe[0], out_fd, err_fd, signal_number);
+  close(in_pipe[0]);
+  int wait = 0;
+  while (!ready() && ++wait < waits) usleep(wait_microseconds);
+  kill(pid, wait < waits ? signal_number : SIGKILL);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  close(in_pipe[1]);
+  if (wait == waits) throw std::runtime_error("the program never became ready for the signal");
+  program_result result;
+  result.status = status_of(wstatus);
   result.out = slurp(out_fd);
   result.err = slurp(err_fd);
   return result;
@@ -174,18 +213,7 @@ program_result run_program_piped(const std::string& path,
   int to_child = in_pipe[1];
   int from_child = out_pipe[0];
   if (read_limit == 0) close_once(from_child);
-  std::vector<char*> argv = argument_vector(path, args);
-
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    signal(SIGPIPE, SIG_DFL);  // an ignored signal would stay ignored across exec
-    dup2(in_pipe[0], 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_fd, 2);
-    execv(path.c_str(), argv.data());
-    _exit(127);
-  }
+  pid_t pid = start_child(path, args, in_pipe[0], out_pipe[1], err_fd, SIGPIPE);
   close(in_pipe[0]);
   close(out_pipe[1]);
   fcntl(to_child, F_SETFL, fcntl(to_child, F_GETFL) | O_NONBLOCK);

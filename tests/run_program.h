@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +30,16 @@ program_result run_program_piped(const std::string& path,
                                  const std::vector<std::string>& args,
                                  const std::string& input = "",
                                  std::size_t read_limit = static_cast<std::size_t>(-1));
+
+// Runs `path` with `args`, its standard input a pipe that receives `input`
+// and then stays open (so that a program reading on waits), and sends it
+// `signal_number` once `ready()` holds. The signal keeps its default action
+// in the program, as a shell leaves it. Throws when `ready()` does not hold
+// within seconds.
+program_result run_program_signalled(const std::string& path,
+                                     const std::vector<std::string>& args,
+                                     const std::string& input,
+                                     const std::function<bool()>& ready, int signal_number);
 
 // Runs `path` with `args` and its standard output on a terminal (a pseudo
 // terminal in raw mode, so that its bytes arrive unchanged in `out`).

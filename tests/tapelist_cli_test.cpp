@@ -135,7 +135,8 @@ TEST(tapelist_cli, foreign_and_unreadable_images) {
   EXPECT_EQ(directory.err, "cannot read " + dir.dir() + "\n");
   program_result missing = run_program(TAPELIST_PATH, {dir.path("none.mzt")});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "cannot open " + dir.path("none.mzt") + "\n");
+  EXPECT_EQ(missing.err, "cannot open " + dir.path("none.mzt") + "\ntapelist: " + dir.path("none.mzt") +
+                             ": note: no such file\n");
   EXPECT_EQ(missing.out, "");
 }
 
@@ -162,10 +163,12 @@ TEST(tapelist_cli, the_listing_never_replaces_the_image_or_an_old_file_on_failur
   const auto before = snapshot(dir.dir());
   program_result same = run_program(TAPELIST_PATH, {dir.path("hello.mzt"), dir.path("hello.mzt")});
   EXPECT_EQ(same.status, 1);
-  EXPECT_EQ(same.err, "cannot open " + dir.path("hello.mzt") + "\n");
+  const std::string refused = "cannot open " + dir.path("hello.mzt") + "\ntapelist: " +
+                              dir.path("hello.mzt") + ": note: names the input file; nothing was written (the output would overwrite the input)\n";
+  EXPECT_EQ(same.err, refused);
   program_result redirected = run_program(
       "/bin/sh", {"-c", "\"$0\" - \"$1\" < \"$1\"", TAPELIST_PATH, dir.path("hello.mzt")});
-  EXPECT_EQ(redirected.err, "cannot open " + dir.path("hello.mzt") + "\n");
+  EXPECT_EQ(redirected.err, refused);
   EXPECT_EQ(snapshot(dir.dir()), before);
 
   write_file(dir.path("keep.bas"), "old listing\n");
