@@ -97,7 +97,8 @@ TEST(render_signal, checksums_count_one_bits_and_wrap_at_16_bits) {
   const row rows[] = {
       {"\x01\xFF\x80", without_information_block(), 0, 0x000A},
       {std::string(10000, '\xFF'), without_information_block(), 0, 0x3880},
-      {std::string(128, '\xFF') + "\x0F", settings{}, 0x0400, 4},
+      // appended: g++ 12 warns falsely of a copy out of bounds for string + literal
+      {std::string(128, '\xFF').append(1, '\x0F'), settings{}, 0x0400, 4},
   };
   for (const row& r : rows) {
     wav_decoder::decoded_tape tape = wav_decoder::decode_wav(render(r.input, r.s).wav);

@@ -130,8 +130,9 @@ TEST(encode_number, characters_after_the_constant_are_left_alone) {
 }
 
 TEST(encode_number, long_digit_runs_convert_whole) {
-  // 300 digits: longer than any short copy of the text.
-  const line_text text = u"0." + line_text(297, u'0') + u"1E298:";
+  // 300 digits: longer than any short copy of the text. (Appended: g++ 12
+  // warns falsely of a copy out of bounds for literal + string.)
+  const line_text text = line_text(u"0.").append(297, u'0').append(u"1E298:");
   const encoded result = encode(text);
   EXPECT_EQ(result.count, text.size() - 1);
   EXPECT_EQ(result.token, (bytes{0x18, 0x81, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));

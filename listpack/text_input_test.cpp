@@ -59,11 +59,11 @@ TEST(listing_reader, splits_lines_and_mends_foreign_line_ends) {
 }
 
 TEST(listing_reader, decodes_each_encoding_into_utf16_units) {
-  const line_text kana = u"カナ\n";
-  EXPECT_EQ(read_lines("\xE3\x82\xAB\xE3\x83\x8A\n", "UTF-8"), std::vector{kana});
-  EXPECT_EQ(read_lines("\xA5\xAB\xA5\xCA\n", "EUC-JP"), std::vector{kana});
-  EXPECT_EQ(read_lines("\x83\x4A\x83\x69\n", "CP932"), std::vector{kana});
-  EXPECT_EQ(read_lines("\x83\x4A\x83\x69\n", "SHIFT_JIS"), std::vector{kana});
+  const std::vector<line_text> kana{u"カナ\n"};
+  EXPECT_EQ(read_lines("\xE3\x82\xAB\xE3\x83\x8A\n", "UTF-8"), kana);
+  EXPECT_EQ(read_lines("\xA5\xAB\xA5\xCA\n", "EUC-JP"), kana);
+  EXPECT_EQ(read_lines("\x83\x4A\x83\x69\n", "CP932"), kana);
+  EXPECT_EQ(read_lines("\x83\x4A\x83\x69\n", "SHIFT_JIS"), kana);
   // Outside the Basic Multilingual Plane: a surrogate pair.
   EXPECT_EQ(read_lines("\xF0\x9F\x98\x80\n"), std::vector<line_text>{u"\xD83D\xDE00\n"});
 }

@@ -365,11 +365,13 @@ struct size_case {
 };
 
 TEST(tokenize_line, stops_an_image_that_would_outgrow_its_buffer) {
+  // The long texts are appended: g++ 12 warns falsely of a copy out of
+  // bounds for literal + string.
   const size_case cases[] = {
       {"before a character that stores nothing", last_store + 1, u"\t"},
       {"before an empty escape", last_store + 1, u"{}"},
-      {"inside a hex escape", last_store - 20, u"{" + line_text(60, u'A') + u"}"},
-      {"inside a shifted run", last_store - 20, u"\"" + line_text(60, u'a')},
+      {"inside a hex escape", last_store - 20, line_text(u"{").append(60, u'A').append(u"}")},
+      {"inside a shifted run", last_store - 20, line_text(u"\"").append(60, u'a')},
       {"inside an identifier", last_store - 20, line_text(60, u'A')},
       {"inside a number token", last_store, u"1.5"},
   };

@@ -23,9 +23,9 @@ TEST(euc_jp_check, refuses_what_iconv_refuses_at_the_same_byte) {
   platform::text_converter euc_jp("EUC-JP");
   std::vector<std::string> texts;
   for (int first = 0; first < 256; ++first) {
-    texts.push_back("A" + std::string(1, static_cast<char>(first)));
+    texts.push_back(std::string{'A', static_cast<char>(first)});
     for (int second = 0; second < 256; ++second)
-      texts.push_back("A" + std::string{static_cast<char>(first), static_cast<char>(second)} + "B");
+      texts.push_back(std::string{'A', static_cast<char>(first), static_cast<char>(second), 'B'});
   }
   int compared = 0;
   for (const std::string& text : texts) {
