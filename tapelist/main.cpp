@@ -12,7 +12,7 @@
 #include "info.h"
 #include "listing.h"
 #include "text_input.h"
-#include "title.h"
+#include "title_operand.h"
 
 using namespace tapelist;
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "title.h"
+#include "title_operand.h"
 
 namespace {
 
@@ -56,9 +56,11 @@ TEST(name_reader, writes_the_characters_its_encoding_carries) {
   EXPECT_EQ(shown(latin, "\x99\xBE\xF6"), "??\xD7");
 }
 
-std::string field_of(std::string name) {
-  name.resize(17, ' ');
-  return name;
+// A name field: the name, spaces up to its end.
+std::string field_of(std::string_view name) {
+  std::string field(17, ' ');
+  name.copy(field.data(), name.size());
+  return field;
 }
 
 TEST(title, gives_the_title_that_listpack_turns_into_the_same_name_field) {
@@ -79,6 +81,9 @@ TEST(title, gives_the_title_that_listpack_turns_into_the_same_name_field) {
       // upper-case: the bytes as they are.
       {field_of("GAME\r"), "GAME\r", title_mode::as_typed, ""},
       {field_of("\x10\x41\x11"), "\x10\x41\x11", title_mode::as_typed, ""},
+      {field_of("\x10\x96\x11\x90\x10\x91\x11"), "かーあ", title_mode::machine, ""},
+      {field_of("\x10\x96\x11\x10\x91\x11"), "\x10\x96\x11\x10\x91\x11", title_mode::as_typed, ""},
+      {field_of("\x10\x96\x11\xBE\x10\x8F\x9A\x93\x11"), "がっこう", title_mode::machine, ""},
       {field_of("hello"), "hello", title_mode::as_typed,
        "the name holds lower-case letters, which listpack upper-cases"},
       {field_of("-X"), "-X", title_mode::as_typed,

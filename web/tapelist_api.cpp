@@ -10,7 +10,7 @@
 #include "info.h"
 #include "listing.h"
 #include "text_input.h"
-#include "title.h"
+#include "title_operand.h"
 #include "tool_result.h"
 
 namespace tapetools {

@@ -3,7 +3,7 @@
 // --machine-title it stores the title's characters as machine characters,
 // as in the listing's literal text. The name a title gives back is checked
 // against those rules.
-#include "title.h"
+#include "title_operand.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,18 +16,26 @@ namespace tapelist {
 namespace {
 
 constexpr std::size_t title_limit = 16;
+constexpr char run_open = 0x10;  // starts a shifted run
+constexpr char run_close = 0x11;
 
 bool is_lower_case(char16_t c) { return c >= u'a' && c <= u'z'; }
 
+bool is_shifted_run(const name_piece& p) {
+  return p.bytes.size() > 1 && p.bytes.front() == run_open && p.bytes.back() == run_close;
+}
+
 // Every character read back as itself: listpack folds no width of it and
-// leaves no letter lower-case.
+// leaves no letter lower-case, and it makes one run of two that meet.
 bool reads_back(const name_reading& reading) {
   if (!reading.whole()) return false;
-  return std::all_of(reading.pieces.begin(), reading.pieces.end(), [](const name_piece& p) {
-    return std::all_of(p.characters.begin(), p.characters.end(), [](char16_t c) {
-      return !is_lower_case(c) && listpack::fold_width(c) == c;
-    });
-  });
+  for (std::size_t i = 0; i < reading.pieces.size(); ++i) {
+    const name_piece& p = reading.pieces[i];
+    if (i > 0 && is_shifted_run(p) && is_shifted_run(reading.pieces[i - 1])) return false;
+    for (const char16_t c : p.characters)
+      if (is_lower_case(c) || listpack::fold_width(c) != c) return false;
+  }
+  return true;
 }
 
 void check_bytes(std::string_view field, std::string_view name, title_choice& choice) {
