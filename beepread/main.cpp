@@ -1,6 +1,7 @@
 // beepread: finds every file in a recording of a cassette and gives back
 // its tape image, with both blocks verified.
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -60,8 +61,16 @@ std::string cannot_open(const std::string& path, platform::open_problem problem)
   return "cannot open " + path + "\n" + diagnostics::open_note("beepread", path, problem, true);
 }
 
+// A name ending in a slash asks for a directory, which only an existing one
+// can be.
+bool names_missing_directory(const std::string& name, bool to_directory) {
+  return !to_directory && name.size() > 1 && name.back() == '/';
+}
+
 int run(const options& o) {
   const bool to_directory = o.output != "-" && platform::is_directory(o.output);
+  if (names_missing_directory(o.output, to_directory))
+    throw error(cannot_open(o.output, platform::open_problem::no_folder));
   if (o.output == "-" && platform::is_terminal(stdout)) throw error("cannot write binary data to a terminal\n");
   audio_input audio(o.recording);
   const std::vector<decoded_file> found = read_with_progress(audio, o);
@@ -83,21 +92,25 @@ int run(const options& o) {
         throw error("cannot write " + out.path + "\n");
     }
   }
+  for (const std::string& line : result.closing_notes) std::fputs(line.c_str(), stderr);
   return result.failed ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Names in messages are in the locale's encoding.
+  std::setlocale(LC_CTYPE, "");
   // Messages end in a bare LF and images pass unchanged on every system.
   platform::use_binary_standard_streams();
   try {
     const std::vector<std::string> arguments = platform::arguments(argc, argv);
-    const options o = scan_options(std::vector<std::string>(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()));
+    options o = scan_options(std::vector<std::string>(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()));
     if (o.action != command::decode) {
-      std::fputs((o.action == command::help ? usage_text() : version_text()).c_str(), stdout);
+      std::fputs((o.action == command::help ? help_text() : version_text()).c_str(), stdout);
       return 0;
     }
+    o.codeset = locale_codeset();
     return run(o);
   } catch (const error& e) {
     std::fputs(e.what(), stderr);

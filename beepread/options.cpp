@@ -1,6 +1,8 @@
 // Option scan: options and operands in any order, "--" ends the options.
 #include "options.h"
 
+#include <algorithm>
+
 #include "audio_input.h"
 #include "error.h"
 
@@ -51,21 +53,56 @@ options scan_options(const std::vector<std::string>& args) {
   return o;
 }
 
+namespace {
+
+constexpr char synopsis[] = "usage: beepread [options] recording output\n";
+constexpr std::size_t usage_column = 19;  // where the meanings start
+constexpr std::size_t help_column = 24;   // after the longest option, on the same line
+
+struct option_line {
+  const char* name;
+  const char* meaning;
+};
+
+constexpr option_line option_lines[] = {
+    {"-d", "the recording holds data blocks only (beepcast -d)"},
+    {"--channel left|right", "read this channel (default: the one that decodes)"},
+    {"-v", "report each file found on standard error"},
+    {"--force", "write an image even when a checksum fails"},
+    {"--strict", "treat warnings as errors"},
+    {"--no-warnings", "do not print warnings"},
+    {"--help", "print this text"},
+    {"--version", "print the version"},
+};
+
+// Each option with its meaning in a column `width` wide; a longer name
+// gets a line of its own when `wrap` allows.
+std::string option_list(std::size_t width, bool wrap) {
+  std::string text = "options:\n";
+  for (const option_line& line : option_lines) {
+    std::string name = std::string("  ") + line.name;
+    if (name.size() >= width && wrap) name += "\n";
+    name.resize(name.back() == '\n' ? name.size() + width : std::max(name.size(), width), ' ');
+    text += name + line.meaning + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string usage_text() {
-  return std::string("usage: beepread [options] recording output\n") +
-         "  recording        " + audio_input::readable_formats() + ", - for standard input\n"
+  return synopsis + std::string("  recording        ") + audio_input::readable_formats() +
+         ", - for standard input\n"
          "  output           tape image for the first file found, or a directory\n"
-         "                   for every file found (NN-NAME.mzt)\n"
-         "options:\n"
-         "  -d               the recording holds data blocks only (beepcast -d)\n"
-         "  --channel left|right\n"
-         "                   read this channel (default: the one that decodes)\n"
-         "  -v               report each file found on standard error\n"
-         "  --force          write an image even when a checksum fails\n"
-         "  --strict         treat warnings as errors\n"
-         "  --no-warnings    do not print warnings\n"
-         "  --help           print this text\n"
-         "  --version        print the version\n";
+         "                   for every file found (NN-NAME.mzt)\n" +
+         option_list(usage_column, true);
+}
+
+std::string help_text() {
+  return synopsis + std::string("  recording: ") + audio_input::readable_formats() +
+         ", - for standard input\n"
+         "  output: image of the first file found, or directory for all (NN-NAME.mzt)\n" +
+         option_list(help_column, false);
 }
 
 std::string version_text() { return std::string("beepread ") + TAPETOOLS_VERSION + "\n"; }

@@ -19,13 +19,17 @@ struct options {
   diagnostics::warning_mode warnings = diagnostics::warning_mode::report;  // --strict, --no-warnings
   std::string recording;   // "-" is standard input
   std::string output;      // a tape image file, "-", or a directory
+  std::string codeset = "UTF-8";  // of names quoted in messages and in file names
 };
 
 // Throws error with the message (and, for a wrong count of operands, the
 // usage text) when the command line is bad.
 options scan_options(const std::vector<std::string>& args);
 
+// Printed after a wrong command line.
 std::string usage_text();
+// Printed for --help: every option, one line each.
+std::string help_text();
 std::string version_text();
 
 }  // namespace beepread

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "name_text.h"
 #include "tape_layout.h"
 
 namespace beepread {
@@ -13,6 +14,8 @@ namespace {
 
 constexpr double default_width_us = 250;
 constexpr double microseconds = 1e6;
+constexpr char utf8_codeset[] = "UTF-8";
+constexpr char16_t non_ascii = 0x80;
 
 std::string format(const char* pattern, auto... values) {
   char text[512];
@@ -20,22 +23,30 @@ std::string format(const char* pattern, auto... values) {
   return text;
 }
 
-// The name field, without the padding, printable ASCII kept and the rest '?'.
-std::string name_of(const std::vector<std::uint8_t>& information) {
+// The name: the field up to its end mark and without the padding.
+std::string_view name_bytes(const std::vector<std::uint8_t>& information) {
+  const std::size_t end = std::min(information.size(), tape_layout::name_field_offset + tape_layout::name_field_size);
+  std::string_view name;
+  if (end > tape_layout::name_field_offset)
+    name = {reinterpret_cast<const char*>(information.data()) + tape_layout::name_field_offset,
+            end - tape_layout::name_field_offset};
+  name = name.substr(0, name.find_first_of(std::string_view("\r\0", 2)));
+  return tapelist::name_without_filler(name);
+}
+
+// The name as text: its characters where it is in the machine's own code
+// (in the encoding of the messages), printable ASCII otherwise, and '?' for
+// each byte without a character.
+std::string name_of(const std::vector<std::uint8_t>& information, tapelist::name_reader& names) {
   std::string name;
-  for (std::size_t i = tape_layout::name_field_offset;
-       i < tape_layout::name_field_offset + tape_layout::name_field_size && i < information.size(); ++i) {
-    const std::uint8_t c = information[i];
-    if (c == 0x0D || c == 0x00) break;
-    name.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
-  }
-  while (!name.empty() && name.back() == tape_layout::name_filler) name.pop_back();
+  for (const tapelist::name_piece& p : names.read(name_bytes(information)).pieces)
+    name += p.text.empty() ? std::string(p.bytes.size(), '?') : p.text;
   return name;
 }
 
-std::string label(unsigned order, const found_file& f) {
+std::string label(unsigned order, const found_file& f, tapelist::name_reader& names) {
   if (!f.information || f.information->bytes.size() < tape_layout::information_block_size) return format("file %u", order);
-  return format("file %u (\"%s\")", order, name_of(f.information->bytes).c_str());
+  return format("file %u (\"%s\")", order, name_of(f.information->bytes, names).c_str());
 }
 
 std::string checksum_text(const block& b) {
@@ -46,14 +57,15 @@ std::string checksum_text(const block& b) {
   return text + format("bad (the bytes give 0x%04x)", b.checksum_of_bytes);
 }
 
-std::string verbose_line(unsigned order, const decoded_file& d, const recording_facts& facts) {
+std::string verbose_line(unsigned order, const decoded_file& d, const recording_facts& facts,
+                         tapelist::name_reader& names) {
   const found_file& f = d.file;
   const double width_us = f.short_period / 2 / facts.sampling_rate * microseconds;
   std::string line = format("file %u at %.3f s: short pulse %.1f us (speed %.3f), %u stop pulses", order,
                             f.start_time / facts.sampling_rate, width_us, default_width_us / width_us,
                             f.stop_pulses);
   if (f.information) {
-    line += ", name \"" + name_of(f.information->bytes) + "\"";
+    line += ", name \"" + name_of(f.information->bytes, names) + "\"";
     const std::size_t size = f.data ? f.data->bytes.size() : 0;
     line += format(", %zu bytes, checksums %s", size, checksum_text(*f.information).c_str());
     line += f.data ? ", " + checksum_text(*f.data) : ", no data block";
@@ -85,8 +97,9 @@ std::vector<std::uint8_t> image_of(const found_file& f, bool data_only) {
 }
 
 // The failures of one file; empty when it is good.
-std::string file_failures(unsigned order, const found_file& f, const options& o, double rate) {
-  const std::string who = label(order, f);
+std::string file_failures(unsigned order, const found_file& f, const options& o, double rate,
+                          tapelist::name_reader& names) {
+  const std::string who = label(order, f, names);
   std::string text;
   if (!o.data_only) {
     if (!f.information)
@@ -98,33 +111,46 @@ std::string file_failures(unsigned order, const found_file& f, const options& o,
   return text + block_failure(who, "data", *f.data, rate);
 }
 
-std::string size_warning(unsigned order, const found_file& f) {
+std::string size_warning(unsigned order, const found_file& f, tapelist::name_reader& names) {
   if (!f.information || !f.data || !f.information->good() || !f.data->good()) return "";
   const auto& info = f.information->bytes;
   const std::size_t size = info[tape_layout::size_field_offset] | info[tape_layout::size_field_offset + 1] << 8;
   if (size == f.data->bytes.size()) return "";
-  return format("%s: the data block holds %zu bytes, the size field says %zu", label(order, f).c_str(),
+  return format("%s: the data block holds %zu bytes, the size field says %zu", label(order, f, names).c_str(),
                 f.data->bytes.size(), size);
+}
+
+bool is_safe_in_file_names(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' ||
+         c == u'_' || c == u'-';
 }
 
 }  // namespace
 
-std::string image_file_name(unsigned order, const std::vector<std::uint8_t>& information, bool data_only) {
+std::string image_file_name(unsigned order, const std::vector<std::uint8_t>& information, bool data_only,
+                            tapelist::name_reader& names) {
   std::string name = format("%02u", order);
   if (data_only) return name + ".bin";
-  std::string title = name_of(information);
-  std::replace_if(
-      title.begin(), title.end(),
-      [](char c) {
-        return !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                 c == '_' || c == '-');
-      },
-      '_');
+  const tapelist::name_reading reading = names.read(name_bytes(information));
+  std::string title;
+  // A name in the machine's characters keeps them, where file names are
+  // UTF-8 as the messages are; every other name keeps the safe ASCII only.
+  const bool characters = reading.form == tapelist::name_form::machine && reading.whole() &&
+                          names.codeset() == utf8_codeset;
+  for (const tapelist::name_piece& p : reading.pieces) {
+    if (!characters) {
+      for (const char c : p.bytes) title += is_safe_in_file_names(static_cast<unsigned char>(c)) ? c : '_';
+      continue;
+    }
+    for (const char16_t c : p.characters)
+      title += is_safe_in_file_names(c) || c >= non_ascii ? names.encode(std::u16string(1, c)) : "_";
+  }
   return (title.empty() ? name : name + "-" + title) + ".mzt";
 }
 
 outcome judge(const std::vector<decoded_file>& found, const options& o, const recording_facts& facts, bool to_directory) {
   outcome result;
+  tapelist::name_reader names(o.codeset);
   const double rate = facts.sampling_rate;
   if (o.verbose) {
     result.report.push_back(format("%s: %.0f Hz, %u channel%s, %.3f s\n", o.recording.c_str(), rate,
@@ -140,10 +166,10 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
   for (std::size_t i = 0; i < found.size(); ++i) {
     const found_file& f = found[i].file;
     const unsigned order = static_cast<unsigned>(i + 1);
-    if (o.verbose) result.report.push_back(verbose_line(order, found[i], facts));
+    if (o.verbose) result.report.push_back(verbose_line(order, found[i], facts, names));
     if (i >= wanted) continue;
-    const std::string failures = file_failures(order, f, o, rate);
-    const std::string warning = size_warning(order, f);
+    const std::string failures = file_failures(order, f, o, rate, names);
+    const std::string warning = size_warning(order, f, names);
     if (!warning.empty()) result.warnings.add(warning);
     if (!failures.empty()) {
       result.messages.push_back(failures);
@@ -151,17 +177,27 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
       if (!o.force) continue;
     }
     const std::vector<std::uint8_t> info = f.information ? f.information->bytes : std::vector<std::uint8_t>{};
-    result.images.push_back({to_directory ? o.output + "/" + image_file_name(order, info, o.data_only) : o.output,
+    result.images.push_back({to_directory ? o.output + "/" + image_file_name(order, info, o.data_only, names) : o.output,
                              image_of(f, o.data_only), failures.empty()});
   }
-  if (!to_directory && found.size() > 1) {
-    const std::size_t more = found.size() - 1;
+  const bool data_blocks_only = std::all_of(found.begin(), found.end(), [](const decoded_file& d) {
+    return !d.file.information;
+  });
+  if (!o.data_only && data_blocks_only) {
     result.messages.push_back(diagnostics::format_diagnostic(
+        "beepread", {o.recording}, "note", "only data blocks were found, as beepcast -d writes them; try -d"));
+  }
+  // Said once the first file is written; after a failure it would only hide the message.
+  if (!to_directory && found.size() > 1 && !result.failed) {
+    const std::size_t more = found.size() - 1;
+    result.closing_notes.push_back(diagnostics::format_diagnostic(
         "beepread", {}, "note",
         format("%zu more file%s in the recording; name a directory as the output to get every file", more,
                more == 1 ? "" : "s")));
   }
   return result;
 }
+
+std::string locale_codeset() { return tapelist::locale_codeset(); }
 
 }  // namespace beepread

@@ -10,6 +10,10 @@
 #include "diagnostics.h"
 #include "options.h"
 
+namespace tapelist {
+class name_reader;
+}
+
 namespace beepread {
 
 struct image {
@@ -22,6 +26,7 @@ struct outcome {
   std::vector<std::string> report;    // -v lines, each ending in a newline
   diagnostics::warning_list warnings;
   std::vector<std::string> messages;  // notes and failures, in order
+  std::vector<std::string> closing_notes;  // once the images are written
   std::vector<image> images;
   bool failed = false;
 };
@@ -36,7 +41,13 @@ struct recording_facts {
 outcome judge(const std::vector<decoded_file>& found, const options& o, const recording_facts& facts, bool to_directory);
 
 // The name field of an information block as a file name: order number,
-// dash, the name with every character outside [A-Za-z0-9._-] as '_'.
-std::string image_file_name(unsigned order, const std::vector<std::uint8_t>& information, bool data_only);
+// dash, the name with every character outside [A-Za-z0-9._-] as '_', but
+// for a name wholly in the machine's characters, which keeps those outside
+// ASCII too when `names` writes UTF-8.
+std::string image_file_name(unsigned order, const std::vector<std::uint8_t>& information, bool data_only,
+                            tapelist::name_reader& names);
+
+// The encoding of the locale, in which messages quote names.
+std::string locale_codeset();
 
 }  // namespace beepread

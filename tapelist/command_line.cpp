@@ -21,6 +21,22 @@ const char usage_text[] =
     " --no-warnings no warnings\n"
     "default: system locale\n";
 
+const char help_text[] =
+    "usage: tapelist [option] image [listing]\n"
+    "  image          the tape image (.mzt), - for standard input\n"
+    "  listing        the listing to write, - (the default) for standard output\n"
+    "option:\n"
+    "  -w             the listing in UTF-8\n"
+    "  -e             the listing in EUC-JP\n"
+    "  -s             the listing in Shift JIS\n"
+    "  --info         a summary of the image instead of the listing\n"
+    "  --title        the title that gives listpack this image's name field\n"
+    "  --strict       warnings are errors\n"
+    "  --no-warnings  no warnings\n"
+    "  --help         print this text\n"
+    "  --version      print the version\n"
+    "default encoding: the locale's (UTF-8 where it is plain ASCII)\n";
+
 namespace {
 
 constexpr int max_operands = 2;
@@ -31,7 +47,9 @@ bool is_encoding_option(std::string_view arg) { return arg == "-w" || arg == "-e
 // neither is passed over with a warning.
 void set_flag(std::string_view arg, options& result) {
   if (arg == "--info")
-    result.info = true;
+    result.show = shown::info;
+  else if (arg == "--title")
+    result.show = shown::title;
   else if (!is_encoding_option(arg) && !diagnostics::take_warning_option(arg, result.warnings))
     result.option_warnings.add("unknown option '" + std::string(arg) + "' passed over");
 }
@@ -48,6 +66,15 @@ options parse_options(int argc, const char* const argv[]) {
     return result;
   }
   for (int i = 1; i < encoding.first_operand; ++i) set_flag(argv[i], result);
+  // An option after the image would be taken for the listing's name.
+  for (int i = encoding.first_operand + 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.size() > 1 && arg.front() == '-') {
+      result.request = program_request::usage;
+      result.late_option = arg;
+      return result;
+    }
+  }
   const int operands = argc - encoding.first_operand;
   if (operands < 1 || operands > max_operands) {
     result.request = program_request::usage;

@@ -87,4 +87,8 @@ std::string attribute_problem(const tape_contents& contents) {
   return text;
 }
 
+std::string about_image(const std::string& name, const std::string& message) {
+  return name + ": " + message;
+}
+
 }  // namespace tapelist

@@ -46,4 +46,8 @@ tape_contents read_image(std::string_view image);
 // "not a BASIC program (attribute 0xNN)\n", or empty for a BASIC program.
 std::string attribute_problem(const tape_contents& contents);
 
+// A message about the image named `name` (as typed, "-" for standard
+// input): "NAME: MESSAGE".
+std::string about_image(const std::string& name, const std::string& message);
+
 }  // namespace tapelist

@@ -3,14 +3,9 @@
 
 #include <cstdio>
 
-#include "tape_layout.h"
-
 namespace tapelist {
 
 namespace {
-
-constexpr unsigned char printable_first = 0x20;
-constexpr unsigned char printable_last = 0x7E;
 
 std::string hex_byte(unsigned char byte) {
   char text[8];
@@ -18,18 +13,16 @@ std::string hex_byte(unsigned char byte) {
   return text;
 }
 
-// Printable ASCII as it is, other bytes as hex escapes, the filler spaces
-// at the end left out.
-std::string name_as_text(std::string_view field) {
-  while (!field.empty() && static_cast<unsigned char>(field.back()) == tape_layout::name_filler)
-    field.remove_suffix(1);
+// The characters of the name, every byte without one (and '{', which would
+// read as an escape) as a hex escape, the filler spaces at the end left out.
+std::string name_as_text(std::string_view field, name_reader& reader) {
   std::string text;
-  for (const char c : field) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= printable_first && byte <= printable_last && c != '{')
-      text += c;
-    else
-      text.append("{").append(hex_byte(byte)).append("}");
+  for (const name_piece& p : reader.read(name_without_filler(field)).pieces) {
+    if (!p.text.empty() && p.text != "{") {
+      text += p.text;
+      continue;
+    }
+    for (const char c : p.bytes) text.append("{").append(hex_byte(static_cast<unsigned char>(c))).append("}");
   }
   return text;
 }
@@ -51,12 +44,12 @@ bool numbers_ascend(const std::vector<line_record>& records) {
 
 }  // namespace
 
-std::string info_text(const tape_contents& contents) {
+std::string info_text(const tape_contents& contents, name_reader& names) {
   char text[160];
   std::snprintf(text, sizeof text, "attribute: 0x%02X%s\n", contents.attribute,
                 contents.attribute == basic_attribute ? " (BASIC program)" : "");
   std::string info = text;
-  info += "name: " + name_as_text(contents.name_field) + "\n";
+  info += "name: " + name_as_text(contents.name_field, names) + "\n";
   info += "name field: " + name_as_hex(contents.name_field) + "\n";
   std::snprintf(text, sizeof text, "size field: %u (0x%04X)\ndata block: %zu bytes\n",
                 contents.size_field, contents.size_field, contents.data_size);

@@ -20,26 +20,8 @@ namespace tapelist {
 
 namespace {
 
-constexpr char16_t first_voiced_kana = 0x304C;  // が
-constexpr char16_t last_voiced_kana = 0x30F4;   // ヴ
 constexpr char16_t voiced_mark = 0x309B;
 constexpr char16_t semi_voiced_mark = 0x309C;
-
-// The voiced kana of a base kana and a sound mark, 0 when there is none:
-// the converter's own split, the other way round.
-char16_t voiced_kana(char16_t base, char16_t mark) {
-  static const auto table = [] {
-    std::vector<std::pair<std::u16string, char16_t>> pairs;
-    for (char16_t c = first_voiced_kana; c <= last_voiced_kana; ++c) {
-      listpack::character parts[2];
-      if (listpack::split_voiced_kana(c, parts)) pairs.push_back({{parts[0], parts[1]}, c});
-    }
-    return pairs;
-  }();
-  for (const auto& [parts, voiced] : table)
-    if (parts[0] == base && parts[1] == mark) return voiced;
-  return 0;
-}
 
 constexpr std::size_t line_number_offset = 2;
 constexpr char16_t hex_digits[] = u"0123456789ABCDEF";

@@ -13,14 +13,21 @@
 #include "listing.h"
 #include "open_notes.h"
 #include "text_input.h"
+#include "title_operand.h"
 
 using namespace tapelist;
 
 namespace {
 
+constexpr char program_name[] = "tapelist";
+
 int fail(const std::string& message) {
   std::fputs(message.c_str(), stderr);
   return 1;
+}
+
+void note(const std::string& file, const std::string& text) {
+  std::fputs(diagnostics::format_diagnostic(program_name, {file}, "note", text).c_str(), stderr);
 }
 
 // A line too long for the converter, pointed at by its place in the listing.
@@ -44,27 +51,41 @@ void write(const options& settings, const std::string& text) {
   }
 }
 
+// The title, then a note of how to give it to listpack.
+bool write_title(const options& settings, const tape_contents& contents, name_reader& names) {
+  const title_choice title = title_of(contents.name_field, names);
+  diagnostics::warning_list problems;
+  for (const std::string& problem : title.problems) problems.add({settings.image}, problem);
+  if (!diagnostics::issue_warnings(stderr, program_name, problems, settings.warnings)) return false;
+  write(settings, title.operand + "\n");
+  if (const std::string how = title_note(title); !how.empty()) note(settings.image, how);
+  return true;
+}
+
 int run(const options& settings) {
-  if (!diagnostics::issue_warnings(stderr, "tapelist", settings.option_warnings, settings.warnings))
+  if (!diagnostics::issue_warnings(stderr, program_name, settings.option_warnings, settings.warnings))
     return 1;
   listpack::text_codec codec(settings.codeset);
   const std::string bytes = read_image_file(settings.image, settings.listing);
   const tape_contents contents = read_image(bytes);
   const std::string foreign = attribute_problem(contents);
-  if (settings.info) {
-    write(settings, info_text(contents));
+  const std::string damage = contents.damage.empty() ? "" : about_image(settings.image, contents.damage);
+  if (settings.show != shown::listing) {
+    name_reader names(settings.codeset);
+    if (settings.show == shown::info) write(settings, info_text(contents, names));
+    else if (!write_title(settings, contents, names)) return 1;
     // The record walk means nothing in a file of another kind.
-    const std::string problem = foreign.empty() ? contents.damage : foreign;
+    const std::string problem = foreign.empty() ? damage : about_image(settings.image, foreign);
     return problem.empty() ? 0 : fail(problem);
   }
-  if (!foreign.empty()) return fail(foreign);
+  if (!foreign.empty()) return fail(about_image(settings.image, foreign));
 
   const listing result = list_program(contents, codec, writable_in(codec));
-  if (!diagnostics::issue_warnings(stderr, "tapelist", long_line_warnings(settings, result),
+  if (!diagnostics::issue_warnings(stderr, program_name, long_line_warnings(settings, result),
                                    settings.warnings))
     return 1;
   write(settings, result.bytes);
-  return contents.damage.empty() ? 0 : fail(contents.damage);
+  return damage.empty() ? 0 : fail(damage);
 }
 
 // run(), with the note that says why after "cannot open NAME".
@@ -90,18 +111,20 @@ int main(int argc, char* argv[]) {
     const options settings = parse_options(arguments.argc(), arguments.argv());
     switch (settings.request) {
       case program_request::help:
-        std::fputs(usage_text, stdout);
+        std::fputs(help_text, stdout);
         return 0;
       case program_request::version:
         std::fputs("tapelist " TAPETOOLS_VERSION "\n", stdout);
         return 0;
       case program_request::usage:
-        return fail(usage_text);
+        fail(usage_text);
+        if (!settings.late_option.empty()) note({}, "'" + settings.late_option + "' follows the operands; options come first");
+        return 1;
       case program_request::list:
         return run_with_notes(settings);
     }
   } catch (const listpack::conversion_error& error) {
-    return fail(error.head);
+    return fail(error.head + error.tail);
   }
   return 1;
 }

@@ -4,9 +4,11 @@
 #include "pieces.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "charset.h"
 #include "keywords.h"
+#include "normalize.h"
 #include "number.h"
 #include "number_text.h"
 
@@ -34,6 +36,8 @@ constexpr std::uint8_t last_shifted_letter = 0x5A;
 constexpr char16_t katakana_offset = 0x60;  // a hiragana lies this far below its katakana
 constexpr char16_t first_hiragana = 0x3041;
 constexpr char16_t last_hiragana = 0x3096;
+constexpr char16_t first_voiced_kana = 0x304C;  // が
+constexpr char16_t last_voiced_kana = 0x30F4;   // ヴ
 constexpr char16_t first_voiced_katakana = 0x30AC;  // ガ to ヴ, written for a kana and its mark
 constexpr char16_t last_voiced_katakana = 0x30F4;
 constexpr char16_t ascii_first = 0x20;
@@ -77,12 +81,6 @@ piece shifted_run(std::string_view tokens, std::size_t at, const writable_charac
     text += c;
   }
   return {1, {}};
-}
-
-piece literal_piece(std::string_view tokens, std::size_t at, const writable_characters& writable) {
-  const std::uint8_t byte = byte_at(tokens, at);
-  if (byte == run_open) return shifted_run(tokens, at, writable);
-  return character_piece(listpack::machine_character(byte), writable);
 }
 
 bool is_number_type(std::uint8_t byte) {
@@ -137,6 +135,27 @@ piece statement_piece(std::string_view tokens, std::size_t at, const writable_ch
 }
 
 }  // namespace
+
+piece literal_piece(std::string_view tokens, std::size_t at, const writable_characters& writable) {
+  const std::uint8_t byte = byte_at(tokens, at);
+  if (byte == run_open) return shifted_run(tokens, at, writable);
+  return character_piece(listpack::machine_character(byte), writable);
+}
+
+// The converter's own split, the other way round.
+char16_t voiced_kana(char16_t base, char16_t mark) {
+  static const auto table = [] {
+    std::vector<std::pair<std::u16string, char16_t>> pairs;
+    for (char16_t c = first_voiced_kana; c <= last_voiced_kana; ++c) {
+      listpack::character parts[2];
+      if (listpack::split_voiced_kana(c, parts)) pairs.push_back({{parts[0], parts[1]}, c});
+    }
+    return pairs;
+  }();
+  for (const auto& [parts, voiced] : table)
+    if (parts[0] == base && parts[1] == mark) return voiced;
+  return 0;
+}
 
 std::vector<char16_t> writable_characters::candidates() {
   std::vector<char16_t> all;

@@ -46,6 +46,14 @@ struct piece {
   piece_effect effect = piece_effect::none;
 };
 
+// The piece that begins at `at` in literal text (a string, REM or DATA):
+// one machine character, or a shifted run of lower-case letters and hiragana.
+piece literal_piece(std::string_view tokens, std::size_t at, const writable_characters& writable);
+
+// The voiced kana of a base kana and a sound mark (U+309B or U+309C), 0 when
+// there is none.
+char16_t voiced_kana(char16_t base, char16_t mark);
+
 // The piece that begins at `at` in `tokens`, read in the state `state`.
 piece next_piece(std::string_view tokens, std::size_t at, const scan_state& state,
                  const writable_characters& writable, number_texts& numbers);

@@ -290,15 +290,93 @@ TEST(beepread_failures, force_writes_the_damaged_image_and_still_fails) {
 TEST(beepread_command_line, help_and_version) {
   const program_result help = run_program(beepread, {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.substr(0, 44), "usage: beepread [options] recording output\n ");
-  // The reader this build has.
-  EXPECT_NE(help.out.find(beepread_wav_only
-                              ? "  recording        WAV file (this build reads WAV only), - for standard input\n"
-                              : "  recording        WAV, FLAC, AIFF or other audio file, - for standard input\n"),
-            std::string::npos);
+  EXPECT_EQ(help.out,
+            std::string("usage: beepread [options] recording output\n") +
+                (beepread_wav_only ? "  recording: WAV file (this build reads WAV only), - for standard input\n"
+                                   : "  recording: WAV, FLAC, AIFF or other audio file, - for standard input\n") +
+                "  output: image of the first file found, or directory for all (NN-NAME.mzt)\n"
+                "options:\n"
+                "  -d                    the recording holds data blocks only (beepcast -d)\n"
+                "  --channel left|right  read this channel (default: the one that decodes)\n"
+                "  -v                    report each file found on standard error\n"
+                "  --force               write an image even when a checksum fails\n"
+                "  --strict              treat warnings as errors\n"
+                "  --no-warnings         do not print warnings\n"
+                "  --help                print this text\n"
+                "  --version             print the version\n");
   const program_result version = run_program(beepread, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("beepread ") + TAPETOOLS_VERSION + "\n");
+}
+
+// Options may follow the operands.
+TEST(beepread_command_line, options_after_the_operands) {
+  temp_dir dir;
+  const std::string image = hello_image();
+  render(dir, image, {});
+  const program_result result = run_program(beepread, {dir.path("in.wav"), dir.path("out.mzt"), "--no-warnings", "-v"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.err.find("name \"HELLO\""), std::string::npos) << result.err;
+  EXPECT_TRUE(read_file(dir.path("out.mzt")) == image);
+}
+
+// Two renders of `image` one after the other, as one WAV file.
+std::string two_files(const temp_dir& dir, const std::string& image) {
+  render(dir, image, {});
+  const std::string one = read_file(dir.path("in.wav"));
+  constexpr std::size_t header = 44, riff_size_at = 4, data_size_at = 40;
+  std::string both = one + one.substr(header);
+  for (const std::size_t at : {riff_size_at, data_size_at}) {
+    const std::size_t size = (at == riff_size_at ? both.size() - 8 : both.size() - header);
+    for (int i = 0; i < 4; ++i) both[at + i] = static_cast<char>(size >> (8 * i) & 0xFF);
+  }
+  return both;
+}
+
+TEST(beepread_failures, notes_say_what_to_do) {
+  temp_dir dir;
+  const std::string image = hello_image();
+  // Data blocks only, read without -d.
+  render(dir, image, {"-d"}, "data.wav");
+  write_file(dir.path("two.wav"), two_files(dir, image));
+  const auto before = snapshot(dir.dir());
+  const program_result data = run_program(beepread, {dir.path("data.wav"), dir.path("out.mzt")});
+  EXPECT_EQ(data.status, 1);
+  EXPECT_EQ(data.err, "file 1: a data block without its information block, at 5.531 s\nbeepread: " +
+                          dir.path("data.wav") + ": note: only data blocks were found, as beepcast -d writes them; try -d\n");
+  // A directory that does not exist: its message alone, not the note
+  // that asks for a directory.
+  const program_result missing = run_program(beepread, {dir.path("two.wav"), dir.path("none/")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "cannot open " + dir.path("none/") + "\n");
+  const program_result deeper = run_program(beepread, {dir.path("two.wav"), dir.path("none/first.mzt")});
+  EXPECT_EQ(deeper.status, 1);
+  EXPECT_EQ(deeper.err, "cannot open " + dir.path("none/first.mzt") + "\n");
+  EXPECT_TRUE(snapshot(dir.dir()) == before);
+  // Once the first file is written, the note on the other one.
+  const program_result first = run_program(beepread, {dir.path("two.wav"), dir.path("first.mzt")});
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.err, "beepread: note: 1 more file in the recording; name a directory as the output to get every file\n");
+  EXPECT_TRUE(read_file(dir.path("first.mzt")) == image);
+}
+
+// A name in the machine's characters is shown as text in the locale's
+// encoding (UTF-8 for the C locale) and names its file in a directory.
+TEST(beepread_report, names_in_machine_characters_show_as_text) {
+  temp_dir dir;
+  std::string image = hello_image();
+  image.replace(1, 8, "\x99\xBE\x90\xB1 2  ");
+  image[18] = static_cast<char>(image[18] + 1);  // for a warning that quotes the name
+  render(dir, image, {});
+  ASSERT_EQ(run_program("/bin/mkdir", {dir.path("images")}).status, 0);
+  const program_result result =
+      run_program("/usr/bin/env", {"LC_ALL=C", beepread, "-v", dir.path("in.wav"), dir.path("images")});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.err.find(", name \"ゲーム 2\", "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("beepread: warning: file 1 (\"ゲーム 2\"): the data block holds "), std::string::npos)
+      << result.err;
+  EXPECT_TRUE(read_file(dir.path("images/01-ゲーム_2.mzt")) == image);
+  EXPECT_EQ(snapshot(dir.path("images")).size(), 1u);
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ TEST(listpack_streams, files_that_cannot_be_used_are_named_on_standard_error) {
   for (int line = 1; line <= 140; ++line) big += std::to_string(line) + " REM" + std::string(490, 'X') + "\n";
   write_file(dir.path("big.bas"), big);
   const std::vector<std::pair<std::string, std::string>> runs = {
-      {dir.path("none.bas"), "cannot open " + dir.path("none.bas") + "\n"},
+      {dir.path("none.bas"), "cannot open " + dir.path("none.bas") + "\nlistpack: " +
+                                 dir.path("none.bas") + ": note: no such file\n"},
       {dir.dir(), "cannot read " + dir.dir() + "\n"},
       {dir.path("big.bas"), "too large size\n"},
   };

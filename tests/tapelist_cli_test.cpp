@@ -19,6 +19,22 @@ const std::string usage =
     " --no-warnings no warnings\n"
     "default: system locale\n";
 
+const std::string help =
+    "usage: tapelist [option] image [listing]\n"
+    "  image          the tape image (.mzt), - for standard input\n"
+    "  listing        the listing to write, - (the default) for standard output\n"
+    "option:\n"
+    "  -w             the listing in UTF-8\n"
+    "  -e             the listing in EUC-JP\n"
+    "  -s             the listing in Shift JIS\n"
+    "  --info         a summary of the image instead of the listing\n"
+    "  --title        the title that gives listpack this image's name field\n"
+    "  --strict       warnings are errors\n"
+    "  --no-warnings  no warnings\n"
+    "  --help         print this text\n"
+    "  --version      print the version\n"
+    "default encoding: the locale's (UTF-8 where it is plain ASCII)\n";
+
 const std::string hello_listing = "10 PRINT \"HI\"\n20 GOTO 10\n";
 
 // The image of the two-line example, title HELLO.
@@ -37,12 +53,30 @@ TEST(tapelist_cli, command_line) {
   program_result three = run_program(TAPELIST_PATH, {"a", "b", "c"});
   EXPECT_EQ(three.status, 1);
   EXPECT_EQ(three.err, usage);
-  program_result help = run_program(TAPELIST_PATH, {"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, usage);
+  program_result help_run = run_program(TAPELIST_PATH, {"--help"});
+  EXPECT_EQ(help_run.status, 0);
+  EXPECT_EQ(help_run.out, help);
   program_result version = run_program(TAPELIST_PATH, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "tapelist " TAPETOOLS_VERSION "\n");
+}
+
+// An option after the image would be taken for the listing's name (a file
+// "--info" in the current folder), or make one operand too many.
+TEST(tapelist_cli, an_option_after_the_operands_gets_the_usage_and_a_note) {
+  temp_dir dir;
+  write_file(dir.path("hello.mzt"), hello_image());
+  const auto before = snapshot(dir.dir());
+  const std::string in_dir = "cd \"$0\" && exec \"$@\"";
+  program_result late = run_program("/bin/sh", {"-c", in_dir, dir.dir(), TAPELIST_PATH, "hello.mzt", "--info"});
+  EXPECT_EQ(late.status, 1);
+  EXPECT_EQ(late.out, "");
+  EXPECT_EQ(late.err, usage + "tapelist: note: '--info' follows the operands; options come first\n");
+  program_result third =
+      run_program("/bin/sh", {"-c", in_dir, dir.dir(), TAPELIST_PATH, "hello.mzt", "out.bas", "-w"});
+  EXPECT_EQ(third.status, 1);
+  EXPECT_EQ(third.err, usage + "tapelist: note: '-w' follows the operands; options come first\n");
+  EXPECT_EQ(snapshot(dir.dir()), before);
 }
 
 TEST(tapelist_cli, unknown_options_are_passed_over_with_a_warning) {
@@ -107,7 +141,7 @@ TEST(tapelist_cli, info_summary) {
             "name field: 47 41 4D 45 0D 20 20 20 20 20 20 20 20 20 20 20 20\n"
             "size field: 23 (0x0017)\n"
             "data block: 12 bytes\n");
-  EXPECT_EQ(foreign.err, "not a BASIC program (attribute 0x01)\n");
+  EXPECT_EQ(foreign.err, dir.path("code.mzt") + ": not a BASIC program (attribute 0x01)\n");
   // Line numbers that fall back.
   std::string image = hello_image();
   image[0x8D] = 0x05;
@@ -117,6 +151,72 @@ TEST(tapelist_cli, info_summary) {
             std::string::npos);
 }
 
+// The hello image under another name field.
+std::string named_image(std::string name) {
+  name.resize(17, ' ');
+  return hello_image().replace(1, 17, name);
+}
+
+TEST(tapelist_cli, info_shows_a_name_in_machine_characters_as_text) {
+  temp_dir dir;
+  struct row {
+    std::string option;
+    std::string name;
+    std::string shown;
+  };
+  const row rows[] = {
+      {"-w", "\x99\xBE\x90\xB1 2", "name: ゲーム 2\n"},
+      {"-s", "\x99\xBE\x90\xB1 2", "name: \x83\x51\x81\x5B\x83\x80 2\n"},
+      {"-w", "\x10\x96\x91\x11\xC8\x01", "name: かあ■{01}\n"},
+      // Typed in UTF-8, the old default: as before, bytes in hex.
+      {"-w", "\xE3\x82\xB2{", "name: {E3}{82}{B2}{7B}\n"},
+  };
+  for (const row& r : rows) {
+    write_file(dir.path("named.mzt"), named_image(r.name));
+    program_result run = run_program(TAPELIST_PATH, {r.option, "--info", dir.path("named.mzt")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\n" + r.shown + "name field: "), std::string::npos) << run.out;
+  }
+}
+
+TEST(tapelist_cli, title_prints_what_to_give_listpack) {
+  temp_dir dir;
+  const std::string image = dir.path("named.mzt");
+  struct row {
+    std::string name;
+    std::string title;
+    std::string note;
+  };
+  const row rows[] = {
+      {"HELLO", "HELLO\n", ""},
+      {"\x99\xBE\x90\xB1 2", "ゲーム 2\n",
+       "the name is in the machine's characters; give this title to listpack with --machine-title"},
+      {"\xE3\x82\xB2", "\xE3\x82\xB2\n",
+       "the name holds a title's bytes as typed in UTF-8; give this title to listpack without --machine-title"},
+      {"GAME\r", "GAME\r\n",
+       "the name holds bytes without a character here; this title is those bytes: give it to listpack "
+       "without --machine-title"},
+  };
+  for (const row& r : rows) {
+    write_file(image, named_image(r.name));
+    program_result run = run_program(TAPELIST_PATH, {"-w", "--title", image});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, r.title);
+    EXPECT_EQ(run.err, r.note.empty() ? "" : "tapelist: " + image + ": note: " + r.note + "\n");
+  }
+  // A name no title gives back: a warning, or with --strict an error and nothing written.
+  write_file(image, named_image("hello"));
+  const std::string problem = image + ": warning: the name holds lower-case letters, which listpack upper-cases\n";
+  program_result warned = run_program(TAPELIST_PATH, {"--info", "--title", image});
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.out, "hello\n");
+  EXPECT_EQ(warned.err, "tapelist: " + problem);
+  program_result strict = run_program(TAPELIST_PATH, {"--strict", "--title", image, dir.path("title.txt")});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.err, "tapelist: " + image + ": error: the name holds lower-case letters, which listpack upper-cases\n");
+  EXPECT_FALSE(file_exists(dir.path("title.txt")));
+}
+
 TEST(tapelist_cli, foreign_and_unreadable_images) {
   temp_dir dir;
   std::string code = hello_image();
@@ -124,15 +224,26 @@ TEST(tapelist_cli, foreign_and_unreadable_images) {
   write_file(dir.path("code.mzt"), code);
   program_result foreign = run_program(TAPELIST_PATH, {dir.path("code.mzt"), dir.path("out.bas")});
   EXPECT_EQ(foreign.status, 1);
-  EXPECT_EQ(foreign.err, "not a BASIC program (attribute 0x01)\n");
+  EXPECT_EQ(foreign.err, dir.path("code.mzt") + ": not a BASIC program (attribute 0x01)\n");
   EXPECT_FALSE(file_exists(dir.path("out.bas")));
 
   write_file(dir.path("short.mzt"), hello_image().substr(0, 127));
   program_result short_file = run_program(TAPELIST_PATH, {dir.path("short.mzt")});
   EXPECT_EQ(short_file.status, 1);
-  EXPECT_EQ(short_file.err, "cannot read " + dir.path("short.mzt") + "\n");
+  EXPECT_EQ(short_file.err, "cannot read " + dir.path("short.mzt") + "\ntapelist: " + dir.path("short.mzt") +
+                                ": note: the image is 127 bytes long, shorter than its 128-byte information block\n");
+  program_result empty = run_program(TAPELIST_PATH, {"-"});
+  EXPECT_EQ(empty.err, "cannot read -\ntapelist: -: note: the image is 0 bytes long, shorter than its "
+                       "128-byte information block\n");
   program_result directory = run_program(TAPELIST_PATH, {dir.dir()});
-  EXPECT_EQ(directory.err, "cannot read " + dir.dir() + "\n");
+  EXPECT_EQ(directory.status, 1);
+  EXPECT_EQ(directory.err, "cannot read " + dir.dir() + "\ntapelist: " + dir.dir() +
+                               ": note: it is a directory, not a tape image\n");
+  // A file that opens but fails to read.
+  program_result failing = run_program(TAPELIST_PATH, {"/proc/self/mem"});
+  EXPECT_EQ(failing.status, 1);
+  EXPECT_EQ(failing.err, "cannot read /proc/self/mem\ntapelist: /proc/self/mem: note: reading it failed: "
+                         "Input/output error\n");
   program_result missing = run_program(TAPELIST_PATH, {dir.path("none.mzt")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "cannot open " + dir.path("none.mzt") + "\ntapelist: " + dir.path("none.mzt") +
@@ -147,14 +258,14 @@ TEST(tapelist_cli, damaged_image_lists_the_intact_lines_then_fails) {
   write_file(dir.path("cut.mzt"), image);
   program_result run = run_program(TAPELIST_PATH, {dir.path("cut.mzt"), dir.path("cut.bas")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "damaged image: no end marker at offset 0x0095\n");
+  EXPECT_EQ(run.err, dir.path("cut.mzt") + ": damaged image: no end marker at offset 0x0095\n");
   EXPECT_EQ(read_file(dir.path("cut.bas")), hello_listing);
   image.resize(image.size() - 3);  // the second record cut short
   write_file(dir.path("cut.mzt"), image);
   program_result past = run_program(TAPELIST_PATH, {dir.path("cut.mzt")});
   EXPECT_EQ(past.status, 1);
   EXPECT_EQ(past.out, "10 PRINT \"HI\"\n");
-  EXPECT_EQ(past.err, "damaged image: record at offset 0x008B runs past the end\n");
+  EXPECT_EQ(past.err, dir.path("cut.mzt") + ": damaged image: record at offset 0x008B runs past the end\n");
 }
 
 TEST(tapelist_cli, the_listing_never_replaces_the_image_or_an_old_file_on_failure) {

@@ -52,4 +52,34 @@ TEST(tapelist_round_trip, corpus_listings_that_convert) {
   EXPECT_GT(converted, 40);
 }
 
+// The title tapelist prints gives listpack the same name field: an ASCII
+// title, one typed in UTF-8 (stored as its bytes) and a name in machine
+// characters (given with --machine-title).
+TEST(tapelist_round_trip, the_printed_title_keeps_the_name_field) {
+  temp_dir dir;
+  const std::string listing = std::string(EXAMPLES_DIR) + "/hello.bas";
+  const std::string image = dir.path("first.mzt");
+  const auto title_round_trip = [&](const std::string& mode) {
+    program_result title = run_program(TAPELIST_PATH, {"-w", "--title", image});
+    ASSERT_EQ(title.status, 0);
+    ASSERT_EQ(title.out.back(), '\n');
+    std::vector<std::string> args{"-w"};
+    if (!mode.empty()) args.push_back(mode);
+    args.insert(args.end(), {title.out.substr(0, title.out.size() - 1), listing, dir.path("again.mzt")});
+    program_result again = run_program(LISTPACK_PATH, args);
+    if (again.err.find("unknown option '" + mode + "'") != std::string::npos)
+      GTEST_SKIP() << "this listpack has no " << mode;
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(read_file(dir.path("again.mzt")), read_file(image)) << title.out;
+  };
+  for (const char* typed : {"hello world", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE3\x81\xA7\xE3\x81\x99"}) {
+    ASSERT_EQ(run_program(LISTPACK_PATH, {"-w", typed, listing, image}).status, 0);
+    title_round_trip("");
+  }
+  std::string machine = read_file(image);
+  machine.replace(1, 8, "\x99\xBE\x90\xB1 2  ");  // ゲーム 2, the rest of the field spaces
+  write_file(image, machine);
+  title_round_trip("--machine-title");
+}
+
 }  // namespace

@@ -26,7 +26,7 @@ void read(tool_result& result, const unsigned char* bytes, std::size_t size, std
   try {
     const beepread::options o = beepread::scan_options(args);
     if (o.action != beepread::command::decode) {
-      result.say(o.action == beepread::command::help ? beepread::usage_text() : beepread::version_text());
+      result.say(o.action == beepread::command::help ? beepread::help_text() : beepread::version_text());
       return;
     }
     beepread::audio_input audio(o.recording, bytes, size);
@@ -40,6 +40,7 @@ void read(tool_result& result, const unsigned char* bytes, std::size_t size, std
     for (const beepread::image& image : judged.images)
       result.files.push_back({std::filesystem::path(image.path).filename().string(),
                               {image.bytes.begin(), image.bytes.end()}, image.verified});
+    for (const std::string& line : judged.closing_notes) result.say(line);
     if (judged.failed) result.status = 1;
   } catch (const beepread::error& error) {
     result.files.clear();

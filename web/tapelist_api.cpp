@@ -10,6 +10,7 @@
 #include "info.h"
 #include "listing.h"
 #include "text_input.h"
+#include "title_operand.h"
 #include "tool_result.h"
 
 namespace tapetools {
@@ -48,21 +49,32 @@ void list(tool_result& result, const std::string& image_name, const tapelist::op
   const tapelist::tape_contents contents = tapelist::read_image(image);
   const std::string foreign = tapelist::attribute_problem(contents);
   std::string text;
-  if (settings.info) {
-    text = tapelist::info_text(contents);
+  if (settings.show != tapelist::shown::listing) {
+    tapelist::name_reader names(settings.codeset);
+    if (settings.show == tapelist::shown::info) {
+      text = tapelist::info_text(contents, names);
+    } else {
+      const tapelist::title_choice title = tapelist::title_of(contents.name_field, names);
+      diagnostics::warning_list problems;
+      for (const std::string& problem : title.problems) problems.add({image_name}, problem);
+      if (!report_warnings(result, program, problems, settings.warnings)) return;
+      text = title.operand + "\n";
+      if (const std::string how = tapelist::title_note(title); !how.empty())
+        result.say(diagnostics::format_diagnostic(program, {image_name}, "note", how));
+    }
     // The record walk means nothing in a file of another kind.
-    if (!foreign.empty()) result.fail(foreign);
-    else if (!contents.damage.empty()) result.fail(contents.damage);
+    if (!foreign.empty()) result.fail(tapelist::about_image(image_name, foreign));
+    else if (!contents.damage.empty()) result.fail(tapelist::about_image(image_name, contents.damage));
   } else {
     if (!foreign.empty()) {
-      result.fail(foreign);
+      result.fail(tapelist::about_image(image_name, foreign));
       return;
     }
     const tapelist::listing listing =
         tapelist::list_program(contents, codec, tapelist::writable_in(codec));
     if (!pass_on_warnings(result, settings, listing)) return;
     text = listing.bytes;
-    if (!contents.damage.empty()) result.fail(contents.damage);
+    if (!contents.damage.empty()) result.fail(tapelist::about_image(image_name, contents.damage));
   }
   result.bytes.assign(text.begin(), text.end());
 }
@@ -82,7 +94,7 @@ tool_result* list_tape(tool_result& result, const unsigned char* bytes, std::siz
     else list(result, image_name, settings);
   } catch (const listpack::conversion_error& error) {
     result.bytes.clear();
-    result.fail(error.head);
+    result.fail(error.head + error.tail);
   }
   rename_image(result, image_name, name);
   return &result;

@@ -163,8 +163,9 @@ TEST(web_api, listing_failures_name_the_image_as_given) {
     std::string image;
     std::string message;
   } cases[] = {
-      {"short", "cannot read prog.mzt\n"},
-      {machine_code, "not a BASIC program (attribute 0x01)\n"},
+      {"short", "cannot read prog.mzt\ntapelist: prog.mzt: note: the image is 5 bytes long, shorter than its "
+                "128-byte information block\n"},
+      {machine_code, "prog.mzt: not a BASIC program (attribute 0x01)\n"},
   };
   for (const auto& c : cases) {
     result_ptr result = list(c.image);
