@@ -93,7 +93,7 @@ int run_with_notes(const options& settings) {
   try {
     return run(settings);
   } catch (const listpack::conversion_error& error) {
-    fail(error.head);
+    fail(error.head + error.tail);
     std::fputs(diagnostics::cannot_open_note("tapelist", error.head, settings.image, settings.listing)
                    .c_str(),
                stderr);

@@ -344,14 +344,18 @@ TEST(beepread_failures, notes_say_what_to_do) {
   EXPECT_EQ(data.status, 1);
   EXPECT_EQ(data.err, "file 1: a data block without its information block, at 5.531 s\nbeepread: " +
                           dir.path("data.wav") + ": note: only data blocks were found, as beepcast -d writes them; try -d\n");
-  // A directory that does not exist: its message alone, not the note
+  // A directory that does not exist: its message and why, not the note
   // that asks for a directory.
   const program_result missing = run_program(beepread, {dir.path("two.wav"), dir.path("none/")});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "cannot open " + dir.path("none/") + "\n");
+  const std::string missing_folder =
+      ": note: its folder does not exist; nothing was written (create the folder first)\n";
+  EXPECT_EQ(missing.err, "cannot open " + dir.path("none/") + "\nbeepread: " + dir.path("none/") +
+                             missing_folder);
   const program_result deeper = run_program(beepread, {dir.path("two.wav"), dir.path("none/first.mzt")});
   EXPECT_EQ(deeper.status, 1);
-  EXPECT_EQ(deeper.err, "cannot open " + dir.path("none/first.mzt") + "\n");
+  EXPECT_EQ(deeper.err, "cannot open " + dir.path("none/first.mzt") + "\nbeepread: " +
+                            dir.path("none/first.mzt") + missing_folder);
   EXPECT_TRUE(snapshot(dir.dir()) == before);
   // Once the first file is written, the note on the other one.
   const program_result first = run_program(beepread, {dir.path("two.wav"), dir.path("first.mzt")});

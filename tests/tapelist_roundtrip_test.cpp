@@ -77,7 +77,8 @@ TEST(tapelist_round_trip, the_printed_title_keeps_the_name_field) {
     title_round_trip("");
   }
   std::string machine = read_file(image);
-  machine.replace(1, 8, "\x99\xBE\x90\xB1 2  ");  // ゲーム 2, the rest of the field spaces
+  const std::string name = "\x99\xBE\x90\xB1 2";  // ゲーム 2
+  machine.replace(1, 17, name + std::string(17 - name.size(), ' '));
   write_file(image, machine);
   title_round_trip("--machine-title");
 }
