@@ -17,9 +17,14 @@ constexpr double microseconds = 1e6;
 constexpr char utf8_codeset[] = "UTF-8";
 constexpr char16_t non_ascii = 0x80;
 
+// printf into a string of whatever length it needs (a recording's path
+// can be long).
 std::string format(const char* pattern, auto... values) {
-  char text[512];
-  std::snprintf(text, sizeof text, pattern, values...);
+  const int length = std::snprintf(nullptr, 0, pattern, values...);
+  if (length <= 0) return {};
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::snprintf(text.data(), text.size(), pattern, values...);
+  text.resize(static_cast<std::size_t>(length));
   return text;
 }
 

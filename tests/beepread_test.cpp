@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 
 #include "run_program.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::string beepcast = BEEPCAST_PATH;
 const std::string beepread = BEEPREAD_PATH;
@@ -191,10 +194,19 @@ TEST(beepread_files, several_files_come_back_in_order_in_a_directory) {
 TEST(beepread_report, verbose_report_names_each_file) {
   temp_dir dir;
   render(dir, hello_image(), {"-s", "2", "-w", "125", "-r", "48000"});
-  const program_result result = run_program(beepread, {"-v", dir.path("in.wav"), dir.path("out.mzt")});
+  // A path longer than any line buffer: the header keeps it whole, and its
+  // newline.
+  std::string name = dir.path(std::string(200, 'd'));
+  for (int level = 0; level < 3; ++level) {
+    fs::create_directory(name);
+    name += "/" + std::string(200, 'd');
+  }
+  name += ".wav";
+  fs::copy_file(dir.path("in.wav"), name);
+  const program_result result = run_program(beepread, {"-v", name, dir.path("out.mzt")});
   EXPECT_EQ(result.status, 0);
-  const std::string name = dir.path("in.wav");
-  EXPECT_EQ(result.err.substr(0, name.size()), name);
+  EXPECT_EQ(result.err.substr(0, name.size() + 2), name + ": ");
+  EXPECT_EQ(result.err.find('\n'), result.err.find(" s\n") + 2) << result.err;
   EXPECT_NE(result.err.find("file 1 at 0.000 s: short pulse 125."), std::string::npos) << result.err;
   EXPECT_NE(result.err.find(" us (speed "), std::string::npos) << result.err;
   EXPECT_NE(result.err.find(", 2 stop pulses, name \"HELLO\", "), std::string::npos) << result.err;
