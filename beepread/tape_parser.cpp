@@ -30,6 +30,13 @@ constexpr double too_long = 1.6;           // of a long pulse: not a pulse any m
 constexpr unsigned outlier_limit = 8;      // broken pulses in a row that end a lead-in
 constexpr unsigned smallest_mark = 4;      // long, then short pulses of a tape mark
 constexpr unsigned information_mark = 30;  // long pulses: 40 before an information block, 20 before data
+// A tape mark has 20 or 40 long pulses, then as many short ones, after a
+// lead-in of thousands of short pulses: a block starts only after one
+// about as long, so that tones, music and noise make no files. Wear may
+// turn a few pulses of the mark.
+constexpr unsigned plausible_lead_in = 2 * lock_run;
+constexpr unsigned plausible_mark = 16;        // long pulses, and short ones, at least
+constexpr unsigned largest_plausible_mark = 80;  // long pulses at most
 constexpr unsigned largest_stop_count = 255;
 constexpr unsigned lead_in_after_byte = 24;  // short pulses past the stop pulses: a lead-in
 constexpr double doubtful_margin = 0.35;  // of the way from the threshold to a nominal pulse
@@ -225,7 +232,12 @@ void tape_parser::mark(bool is_long) {
       shorts_ = mark_shorts_;
     }
   } else if (mark_shorts_ >= smallest_mark) {
-    start_block();  // this long pulse closes the tape mark
+    // This long pulse closes the tape mark, when it was a plausible one.
+    if (shorts_ >= plausible_lead_in && mark_longs_ >= plausible_mark && mark_longs_ <= largest_plausible_mark &&
+        mark_shorts_ >= plausible_mark)
+      return start_block();
+    state_ = state::lead_in;
+    shorts_ = 0;
   } else {
     state_ = state::mark_long;
     mark_longs_ = 1;
@@ -249,6 +261,7 @@ void tape_parser::begin_byte(double start, double margin) {
   bits_ = stops_ = value_ = 0;
   byte_start_ = start;
   byte_margin_ = margin;
+  byte_weak_ = 0;
   all_short_ = true;
 }
 
@@ -260,6 +273,8 @@ void tape_parser::byte_pulse(bool is_long, double margin, double start) {
   }
   byte_margin_ = std::min(byte_margin_, margin);
   if (bits_ < 8) {
+    // A pulse joined from two broken ones (margin 0) may be either.
+    if (margin < sure_margin) byte_weak_ |= margin == 0 ? weak_long | weak_short : is_long ? weak_long : weak_short;
     value_ = value_ << 1 | (is_long ? 1u : 0u);
     all_short_ = all_short_ && !is_long;
     ++bits_;
@@ -291,7 +306,7 @@ void tape_parser::finish_byte() {
   if (stop_pulses_ < 0) stop_pulses_ = static_cast<int>(stops_);
   bytes_.push_back(static_cast<std::uint8_t>(value_));
   if (note_bytes_) {
-    byte_readings_.push_back({byte_start_, static_cast<float>(byte_margin_), framed});
+    byte_readings_.push_back({byte_start_, static_cast<float>(byte_margin_), framed, byte_weak_});
     sureness_.push_back(static_cast<std::uint8_t>(std::min(byte_margin_ * sureness_scale, largest_sureness)));
   }
   const std::size_t i = bytes_.size() - 1;
@@ -369,7 +384,7 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
   b.doubtful_time = doubtful_time(n, clean, time);
   b.weakest_margin = block_margin();
   if (note_bytes_) {
-    if (!b.good()) b.readings.assign(byte_readings_.begin(), byte_readings_.begin() + static_cast<std::ptrdiff_t>(n));
+    b.readings.assign(byte_readings_.begin(), byte_readings_.begin() + static_cast<std::ptrdiff_t>(n));
     b.sureness.assign(sureness_.begin(), sureness_.begin() + static_cast<std::ptrdiff_t>(n));
   }
 

@@ -287,6 +287,67 @@ TEST(beepread_failures, force_writes_the_damaged_image_and_still_fails) {
   EXPECT_TRUE(file_exists(dir.path("out.mzt")));
 }
 
+// Signals with no tape in them: a chord of plucked strings, and a square
+// wave sweeping up through a GSM codec. Runs of steady pulses turn up in
+// them, but no lead-in and tape mark as a tape has.
+TEST(beepread_failures, signals_without_a_tape_give_no_files) {
+  if (std::string(SOX_PATH).empty()) GTEST_SKIP() << "sox is not installed";
+  temp_dir dir;
+  struct made {
+    std::vector<std::string> format;
+    std::string file;
+    std::vector<std::string> synth;
+  };
+  const made signals[] = {
+      {{"-r", "22050", "-b", "16"}, "chord.wav", {"4", "pluck", "220", "pluck", "330", "pluck", "440", "vol", "0.5"}},
+      {{"-r", "8000"}, "sweep.gsm", {"5", "square", "500:4000", "vol", "0.5"}},
+  };
+  for (const made& m : signals) {
+    std::vector<std::string> args{"-n"};
+    args.insert(args.end(), m.format.begin(), m.format.end());
+    args.insert(args.end(), {dir.path(m.file), "synth"});
+    args.insert(args.end(), m.synth.begin(), m.synth.end());
+    ASSERT_EQ(run_program(SOX_PATH, args).status, 0);
+  }
+  ASSERT_EQ(run_program(SOX_PATH, {dir.path("sweep.gsm"), "-b", "16", dir.path("sweep.wav")}).status, 0);
+  const std::string out = dir.path("images");
+  ASSERT_EQ(run_program("/bin/mkdir", {out}).status, 0);
+  for (const std::string name : {"chord.wav", "sweep.wav"}) {
+    for (const bool data_only : {false, true}) {
+      std::vector<std::string> args{dir.path(name), out};
+      if (data_only) args.insert(args.begin(), "-d");
+      const program_result result = run_program(beepread, args);
+      EXPECT_EQ(result.status, 1) << name;
+      EXPECT_EQ(result.err, "no tape signal found in " + dir.path(name) + "\n");
+      EXPECT_EQ(snapshot(out).size(), 0u) << name;
+    }
+  }
+}
+
+// A phone's voice memo (AAC at 64 kbit/s) that swapped two neighbouring bits
+// of one byte: the count of 1 bits and the framing hold, but the readings
+// disagree there. Nothing is written without --force; with it the image is,
+// and the exit status stays 1.
+TEST(beepread_sureness, a_block_read_unsurely_is_written_only_with_force) {
+  const std::string recordings = RECORDINGS_DIR;
+  if (recordings.empty()) GTEST_SKIP() << "no folder of recordings (TAPETOOLS_RECORDINGS_DIR)";
+  if (beepread_wav_only) GTEST_SKIP() << "the recording is FLAC";
+  temp_dir dir;
+  const std::string memo = recordings + "/voice-memo-aac64.flac";
+  const std::string message =
+      "file 1: the data block is not sure: its checksum holds, but the bytes at 639 (10.015 s) may be misread\n"
+      "beepread: note: their pulses lay near the short/long threshold, or the readings of them disagree; "
+      "play the tape again, or write the image anyway with --force\n";
+  const program_result refused = run_program(beepread, {"-d", memo, dir.path("out.bin")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, message);
+  EXPECT_FALSE(file_exists(dir.path("out.bin")));
+  const program_result forced = run_program(beepread, {"-d", "--force", memo, dir.path("out.bin")});
+  EXPECT_EQ(forced.status, 1);
+  EXPECT_EQ(forced.err, message);
+  EXPECT_EQ(read_file(dir.path("out.bin")).size(), read_file(recordings + "/voice-memo-aac64.original.bin").size());
+}
+
 TEST(beepread_command_line, help_and_version) {
   const program_result help = run_program(beepread, {"--help"});
   EXPECT_EQ(help.status, 0);
