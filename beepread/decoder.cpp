@@ -240,6 +240,18 @@ struct decoder::reading {
     tuned = period;
   }
 
+  // Where the recording ends inside a pulse's second half (a codec's delay
+  // cuts the last few pulses of a recording that ends at its last pulse),
+  // the first half tells the pulse: the halves are alike. Not where the
+  // signal had stopped before the end.
+  void finish_cut_pulse(double end) {
+    if (last_rise < 0 || last_fall < 0) return;
+    const bool rising_cut = last_fall > last_rise;
+    const double half = rising_cut ? last_fall - last_rise : last_rise - last_fall;
+    const double since = end - std::max(last_rise, last_fall);
+    if (since < half) pulse(rising_cut ? rising : falling, rising_cut ? last_rise : last_fall, (rising_cut ? last_rise : last_fall) + 2 * half, rising_cut);
+  }
+
   // Once a buffer: far too long without an edge is silence.
   void check_silence() {
     const double period = std::max(rising.locked_period(), falling.locked_period());
@@ -277,6 +289,7 @@ std::vector<decoded_file> decoder::finish() {
   bool lead_ins_kept = true;
   for (const auto& r : readings_) {
     const double end = static_cast<double>(r->frame());
+    r->finish_cut_pulse(end);
     r->rising.finish(end);
     r->falling.finish(end);
     lead_ins_kept = lead_ins_kept && r->rising.lead_ins_kept() && r->falling.lead_ins_kept();

@@ -117,6 +117,7 @@ std::string file_failures(unsigned order, const found_file& f, const options& o,
       return format("%s: a data block without its information block, at %.3f s\n", who.c_str(),
                     f.data->first_byte_time / rate);
     text += block_failure(who, "information", *f.information, 0, rate);
+    if (!f.data && f.information->recording_ended) return text;
     if (!f.data) return text + who + ": no data block follows the information block\n";
   }
   return text + block_failure(who, "data", *f.data, o.data_only ? 0 : tape_layout::information_block_size, rate);

@@ -331,6 +331,10 @@ void tape_parser::stop(double time, bool recording_ended) {
     if (held_end_ > time) time = held_end_;
   }
   if (state_ == state::bytes) {
+    // A long pulse after a whole byte may be a data block's closing one: a
+    // failure there is damage, not a cut, unless the information block
+    // promised more bytes. An information block has its size.
+    if (have_start_ && bits_ == 0 && kind_ == kind::data && bytes_.size() >= promised_size()) recording_ended = false;
     bool clean = !have_start_ || bits_ == 0;
     if (have_start_ && bits_ == 8 && stop_pulses_ >= 0 && stops_ == static_cast<unsigned>(stop_pulses_)) {
       finish_byte();  // the closing long pulse is missing, the byte is whole
@@ -340,6 +344,14 @@ void tape_parser::stop(double time, bool recording_ended) {
     close_block(clean, time, recording_ended);
   }
   lose_lock();
+}
+
+std::size_t tape_parser::promised_size() const {
+  if (data_only_ || !expect_data_ || files_.empty() || !files_.back().information ||
+      !files_.back().information->good())
+    return 0;
+  const auto& info = files_.back().information->bytes;
+  return (info[tape_layout::size_field_offset] | info[tape_layout::size_field_offset + 1] << 8) + checksum_size;
 }
 
 void tape_parser::lose_lock() {
@@ -359,8 +371,11 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
     // Noise after the closing long pulse can pass for a few bytes: end
     // the block where its checksum and framing hold, if that is just
     // before the bytes that broke.
+    // Where the recording itself ends, a byte cut short is no sign of
+    // noise: the block was cut, and a checksum found further back would
+    // only be a coincidence.
     for (std::size_t m = n - 1; m >= checksum_size && n - m <= trim_search; --m) {
-      const bool tail_broken = !clean || (!framed && notes_.last_unframed >= m);
+      const bool tail_broken = (!clean && !recording_ended) || (!framed && notes_.last_unframed >= m);
       const bool head_framed = framed || notes_.first_unframed >= m;
       if (tail_broken && head_framed && count_ones(bytes_, m - checksum_size) == checksum_at(bytes_, m)) {
         n = m;
@@ -372,7 +387,7 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
   }
   b.complete = clean && n >= checksum_size && (kind_ == kind::data || n == information_bytes);
   b.framing_ok = clean && framed;
-  b.recording_ended = recording_ended && !clean;
+
   if (n >= checksum_size) {
     b.bytes.assign(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(n - checksum_size));
     b.checksum_on_tape = checksum_at(bytes_, n);
@@ -380,8 +395,12 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
   } else {
     b.bytes.assign(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(n));
   }
+  // A block that the end of the recording broke off, wherever, with every
+  // byte before framed: a cut, not damage.
+  b.recording_ended = recording_ended && !b.good() && notes_.first_unframed == block_notes::none;
   b.first_byte_time = n == 0 ? time : notes_.first_start;
-  b.doubtful_time = doubtful_time(n, clean, time);
+  // Of a block broken off, where the recording ends: in the byte cut short.
+  b.doubtful_time = b.recording_ended ? (have_start_ ? byte_start_ : time) : doubtful_time(n, clean, time);
   b.weakest_margin = block_margin();
   if (note_bytes_) {
     b.readings.assign(byte_readings_.begin(), byte_readings_.begin() + static_cast<std::ptrdiff_t>(n));

@@ -152,6 +152,9 @@ class tape_parser {
   void close_block(bool clean, double time, bool recording_ended);
   double doubtful_time(std::size_t n, bool clean, double time) const;
   void lose_lock();
+  // The bytes of the data block being read, its checksum's too, as its
+  // information block gives them; 0 when unknown.
+  std::size_t promised_size() const;
   void stop(double time, bool recording_ended);
   void track(double period, bool is_long);
   void track_echo(double period, bool is_long);

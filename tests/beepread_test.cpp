@@ -275,6 +275,51 @@ TEST(beepread_failures, end_with_a_message_and_write_nothing) {
   }
 }
 
+// A render cut short at frames along its blocks, as a recording stopped
+// too early is, says so once, wherever the cut falls; a cut within the
+// last pulse, or just before it, loses nothing, since the halves of the
+// last bit tell it. A WAV whose header promises more than the file holds
+// is a cut recording too.
+TEST(beepread_failures, a_cut_recording_ends_inside_its_block_once) {
+  if (std::string(SOX_PATH).empty()) GTEST_SKIP() << "sox is not installed";
+  temp_dir dir;
+  const std::string image = hello_image();
+  render(dir, image, {});  // 24000 Hz: 426144 frames, the last pulse 24 of them
+  const std::string information = "file 1: the recording ends inside the information block, at ";
+  const std::string data = "file 1 (\"HELLO\"): the recording ends inside the data block, at ";
+  struct row {
+    const char* where;
+    int frames;
+    std::string message;
+  };
+  const row rows[] = {
+      {"in the information block", 276000, information + "11.498 s\n"},
+      {"in its checksum", 281280, information + "11.718 s\n"},
+      {"in the data block", 426144 - 2400, data + "17.652 s\n"},
+      {"in its checksum", 426144 - 300, data + "17.744 s\n"},
+      {"before the last pulse", 426144 - 24, ""},
+      {"in the last pulse", 426144 - 10, ""},
+  };
+  for (const row& r : rows) {
+    ASSERT_EQ(run_program(SOX_PATH, {dir.path("in.wav"), dir.path("cut.wav"), "trim", "0", std::to_string(r.frames) + "s"})
+                  .status,
+              0);
+    const program_result result = run_program(beepread, {dir.path("cut.wav"), dir.path("out.mzt")});
+    EXPECT_EQ(result.err, r.message) << r.where;
+    EXPECT_EQ(result.status, r.message.empty() ? 0 : 1) << r.where;
+    EXPECT_EQ(file_exists(dir.path("out.mzt")), r.message.empty()) << r.where;
+    if (r.message.empty()) {
+      EXPECT_TRUE(read_file(dir.path("out.mzt")) == image) << r.where;
+    }
+    std::remove(dir.path("out.mzt").c_str());
+  }
+  const std::string wav = read_file(dir.path("in.wav"));
+  write_file(dir.path("short.wav"), wav.substr(0, wav.size() - 3000));
+  const program_result result = run_program(beepread, {dir.path("short.wav"), dir.path("out.mzt")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, data + "17.628 s\n");
+}
+
 TEST(beepread_failures, force_writes_the_damaged_image_and_still_fails) {
   temp_dir dir;
   render(dir, hello_image(), {});
