@@ -105,17 +105,40 @@ void mend(decoded_file& d, const std::vector<decoded_file>& candidates) {
     const auto trusted = [&](const block& b, bool inverted) {
       return b.good() && !contradiction(b, same[inverted], f.short_period);
     };
-    if (trusted(*mine, d.inverted)) continue;
+    if (trusted(*mine, d.inverted)) {
+      mine->doubtful = doubtful_bytes(*mine, same[d.inverted], f.short_period);
+      if (mine->doubtful.empty()) continue;
+      // Not sure: another reading, of either polarity, may read it surely.
+      for (const bool inverted : {d.inverted, !d.inverted})
+        for (const block* b : same[inverted]) {
+          if (!mine->doubtful.empty() && b != &*mine && trusted(*b, inverted) &&
+              doubtful_bytes(*b, same[inverted], f.short_period).empty()) {
+            mine = *b;
+            mine->doubtful.clear();
+          }
+        }
+      continue;
+    }
     const block* well_read = nullptr;
+    std::optional<block> better;
+    bool better_inverted = d.inverted;
     for (const bool inverted : {d.inverted, !d.inverted})
       for (const block* b : same[inverted])
-        if (!well_read && trusted(*b, inverted)) well_read = b;
-    std::optional<block> better;
+        if (!well_read && trusted(*b, inverted)) well_read = b, better_inverted = inverted;
     if (well_read) better = *well_read;
     const std::size_t whole = which == &found_file::information ? information_bytes : 0;
-    for (const bool inverted : {d.inverted, !d.inverted})
-      if (!better && same[inverted].size() > 1) better = vote(same[inverted], f.short_period, f.stop_pulses, whole);
+    for (const bool inverted : {d.inverted, !d.inverted}) {
+      if (better || same[inverted].size() <= 1) continue;
+      better = vote(same[inverted], f.short_period, f.stop_pulses, whole);
+      better_inverted = inverted;
+    }
     if (better) {
+      // Checked against every reading in its polarity but the one it came
+      // from.
+      std::vector<const block*> others;
+      for (const block* b : same[better_inverted])
+        if (b != well_read) others.push_back(b);
+      better->doubtful = doubtful_bytes(*better, others, f.short_period);
       mine = std::move(better);
     } else if (mine->good()) {
       // Contradicted, and nothing better: damaged where the slip is.
@@ -136,7 +159,8 @@ struct decoder::reading {
   double last_rise = -1, last_fall = -1, last_edge = 0;
   double tuned = 0;
 
-  // `compared`: readings that others will be compared with byte by byte.
+  // `compared`: readings whose bytes are noted, to be compared byte by byte
+  // and checked for doubtful ones.
   reading(unsigned channel, double rate, const reading_settings& settings, bool data_only, bool compared, bool plain)
       : channel(channel),
         plain(plain),
@@ -216,6 +240,18 @@ struct decoder::reading {
     tuned = period;
   }
 
+  // Where the recording ends inside a pulse's second half (a codec's delay
+  // cuts the last few pulses of a recording that ends at its last pulse),
+  // the first half tells the pulse: the halves are alike. Not where the
+  // signal had stopped before the end.
+  void finish_cut_pulse(double end) {
+    if (last_rise < 0 || last_fall < 0) return;
+    const bool rising_cut = last_fall > last_rise;
+    const double half = rising_cut ? last_fall - last_rise : last_rise - last_fall;
+    const double since = end - std::max(last_rise, last_fall);
+    if (since < half) pulse(rising_cut ? rising : falling, rising_cut ? last_rise : last_fall, (rising_cut ? last_rise : last_fall) + 2 * half, rising_cut);
+  }
+
   // Once a buffer: far too long without an edge is silence.
   void check_silence() {
     const double period = std::max(rising.locked_period(), falling.locked_period());
@@ -233,7 +269,7 @@ decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data
     if (channel >= 0 && c != static_cast<unsigned>(channel)) continue;
     for (const reading_settings& settings : every_reading) {
       readings_.push_back(
-          std::make_unique<reading>(c, sampling_rate, settings, data_only, which == readings::every, plain_));
+          std::make_unique<reading>(c, sampling_rate, settings, data_only, !plain_, plain_));
       if (which != readings::every) break;
     }
   }
@@ -253,6 +289,7 @@ std::vector<decoded_file> decoder::finish() {
   bool lead_ins_kept = true;
   for (const auto& r : readings_) {
     const double end = static_cast<double>(r->frame());
+    r->finish_cut_pulse(end);
     r->rising.finish(end);
     r->falling.finish(end);
     lead_ins_kept = lead_ins_kept && r->rising.lead_ins_kept() && r->falling.lead_ins_kept();
@@ -275,7 +312,8 @@ std::vector<decoded_file> decoder::finish() {
   std::vector<decoded_file> chosen;
   for (std::size_t i : best) chosen.push_back(std::move(candidates[i]));
   settled_ = lead_ins_kept && !chosen.empty() && std::all_of(chosen.begin(), chosen.end(), [&](const decoded_file& d) {
-    return whole_and_good(d.file, data_only_) && (!plain_ || read_surely(d.file));
+    return whole_and_good(d.file, data_only_) && d.file.data->sure() && (!d.file.information || d.file.information->sure()) &&
+           (!plain_ || read_surely(d.file));
   });
   // A run that looked like a lead-in outside every file: a file the other
   // readings may find.

@@ -56,7 +56,7 @@ std::string label(unsigned order, const found_file& f, tapelist::name_reader& na
 
 std::string checksum_text(const block& b) {
   std::string text = format("0x%04x ", b.checksum_on_tape);
-  if (b.good()) return text + "good";
+  if (b.good()) return text + (b.sure() ? "good" : "good, not sure");
   if (!b.complete) return text + "incomplete";
   if (!b.framing_ok) return text + "framing broken";
   return text + format("bad (the bytes give 0x%04x)", b.checksum_of_bytes);
@@ -82,8 +82,32 @@ std::string verbose_line(unsigned order, const decoded_file& d, const recording_
   return line + "\n";
 }
 
-// The failure of a block, or nothing when it is good.
-std::string block_failure(const std::string& who, const char* which, const block& b, double rate) {
+constexpr std::size_t listed_doubtful_bytes = 8;
+
+// The doubtful bytes of a good block by their offsets in the image (the
+// block's first byte at `base`) and times, the first few of them.
+std::string doubtful_list(const block& b, std::size_t base, double rate) {
+  std::string text;
+  const std::size_t count = b.doubtful.size(), listed = std::min(count, listed_doubtful_bytes);
+  for (std::size_t k = 0; k < listed; ++k) {
+    const doubtful_byte& d = b.doubtful[k];
+    if (k > 0) text += k + 1 == count ? " and " : ", ";
+    text += d.index < b.bytes.size() ? format("%zu (%.3f s)", base + d.index, d.time / rate)
+                                     : format("the checksum (%.3f s)", d.time / rate);
+  }
+  if (listed < count) text += format(" and %zu more", count - listed);
+  return text;
+}
+
+// The failure of a block, or nothing when it is good and sure.
+std::string block_failure(const std::string& who, const char* which, const block& b, std::size_t base, double rate) {
+  if (b.good() && !b.sure())
+    return format("%s: the %s block is not sure: its checksum holds, but the bytes at %s may be misread\n",
+                  who.c_str(), which, doubtful_list(b, base, rate).c_str()) +
+           diagnostics::format_diagnostic(
+               "beepread", {}, "note",
+               "their pulses lay near the short/long threshold, or the readings of them disagree; "
+               "play the tape again, or write the image anyway with --force");
   if (b.good()) return "";
   if (b.recording_ended)
     return format("%s: the recording ends inside the %s block, at %.3f s\n", who.c_str(), which,
@@ -110,14 +134,15 @@ std::string file_failures(unsigned order, const found_file& f, const options& o,
     if (!f.information)
       return format("%s: a data block without its information block, at %.3f s\n", who.c_str(),
                     f.data->first_byte_time / rate);
-    text += block_failure(who, "information", *f.information, rate);
+    text += block_failure(who, "information", *f.information, 0, rate);
+    if (!f.data && f.information->recording_ended) return text;
     if (!f.data) return text + who + ": no data block follows the information block\n";
   }
-  return text + block_failure(who, "data", *f.data, rate);
+  return text + block_failure(who, "data", *f.data, o.data_only ? 0 : tape_layout::information_block_size, rate);
 }
 
 std::string size_warning(unsigned order, const found_file& f, tapelist::name_reader& names) {
-  if (!f.information || !f.data || !f.information->good() || !f.data->good()) return "";
+  if (!f.information || !f.data || !f.information->sure() || !f.data->sure()) return "";
   const auto& info = f.information->bytes;
   const std::size_t size = info[tape_layout::size_field_offset] | info[tape_layout::size_field_offset + 1] << 8;
   if (size == f.data->bytes.size()) return "";

@@ -30,6 +30,13 @@ constexpr double too_long = 1.6;           // of a long pulse: not a pulse any m
 constexpr unsigned outlier_limit = 8;      // broken pulses in a row that end a lead-in
 constexpr unsigned smallest_mark = 4;      // long, then short pulses of a tape mark
 constexpr unsigned information_mark = 30;  // long pulses: 40 before an information block, 20 before data
+// A tape mark has 20 or 40 long pulses, then as many short ones, after a
+// lead-in of thousands of short pulses: a block starts only after one
+// about as long, so that tones, music and noise make no files. Wear may
+// turn a few pulses of the mark.
+constexpr unsigned plausible_lead_in = 2 * lock_run;
+constexpr unsigned plausible_mark = 16;        // long pulses, and short ones, at least
+constexpr unsigned largest_plausible_mark = 80;  // long pulses at most
 constexpr unsigned largest_stop_count = 255;
 constexpr unsigned lead_in_after_byte = 24;  // short pulses past the stop pulses: a lead-in
 constexpr double doubtful_margin = 0.35;  // of the way from the threshold to a nominal pulse
@@ -225,7 +232,12 @@ void tape_parser::mark(bool is_long) {
       shorts_ = mark_shorts_;
     }
   } else if (mark_shorts_ >= smallest_mark) {
-    start_block();  // this long pulse closes the tape mark
+    // This long pulse closes the tape mark, when it was a plausible one.
+    if (shorts_ >= plausible_lead_in && mark_longs_ >= plausible_mark && mark_longs_ <= largest_plausible_mark &&
+        mark_shorts_ >= plausible_mark)
+      return start_block();
+    state_ = state::lead_in;
+    shorts_ = 0;
   } else {
     state_ = state::mark_long;
     mark_longs_ = 1;
@@ -249,6 +261,7 @@ void tape_parser::begin_byte(double start, double margin) {
   bits_ = stops_ = value_ = 0;
   byte_start_ = start;
   byte_margin_ = margin;
+  byte_weak_ = 0;
   all_short_ = true;
 }
 
@@ -260,6 +273,8 @@ void tape_parser::byte_pulse(bool is_long, double margin, double start) {
   }
   byte_margin_ = std::min(byte_margin_, margin);
   if (bits_ < 8) {
+    // A pulse joined from two broken ones (margin 0) may be either.
+    if (margin < sure_margin) byte_weak_ |= margin == 0 ? weak_long | weak_short : is_long ? weak_long : weak_short;
     value_ = value_ << 1 | (is_long ? 1u : 0u);
     all_short_ = all_short_ && !is_long;
     ++bits_;
@@ -291,7 +306,7 @@ void tape_parser::finish_byte() {
   if (stop_pulses_ < 0) stop_pulses_ = static_cast<int>(stops_);
   bytes_.push_back(static_cast<std::uint8_t>(value_));
   if (note_bytes_) {
-    byte_readings_.push_back({byte_start_, static_cast<float>(byte_margin_), framed});
+    byte_readings_.push_back({byte_start_, static_cast<float>(byte_margin_), framed, byte_weak_});
     sureness_.push_back(static_cast<std::uint8_t>(std::min(byte_margin_ * sureness_scale, largest_sureness)));
   }
   const std::size_t i = bytes_.size() - 1;
@@ -316,6 +331,10 @@ void tape_parser::stop(double time, bool recording_ended) {
     if (held_end_ > time) time = held_end_;
   }
   if (state_ == state::bytes) {
+    // A long pulse after a whole byte may be a data block's closing one: a
+    // failure there is damage, not a cut, unless the information block
+    // promised more bytes. An information block has its size.
+    if (have_start_ && bits_ == 0 && kind_ == kind::data && bytes_.size() >= promised_size()) recording_ended = false;
     bool clean = !have_start_ || bits_ == 0;
     if (have_start_ && bits_ == 8 && stop_pulses_ >= 0 && stops_ == static_cast<unsigned>(stop_pulses_)) {
       finish_byte();  // the closing long pulse is missing, the byte is whole
@@ -325,6 +344,14 @@ void tape_parser::stop(double time, bool recording_ended) {
     close_block(clean, time, recording_ended);
   }
   lose_lock();
+}
+
+std::size_t tape_parser::promised_size() const {
+  if (data_only_ || !expect_data_ || files_.empty() || !files_.back().information ||
+      !files_.back().information->good())
+    return 0;
+  const auto& info = files_.back().information->bytes;
+  return (info[tape_layout::size_field_offset] | info[tape_layout::size_field_offset + 1] << 8) + checksum_size;
 }
 
 void tape_parser::lose_lock() {
@@ -344,8 +371,11 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
     // Noise after the closing long pulse can pass for a few bytes: end
     // the block where its checksum and framing hold, if that is just
     // before the bytes that broke.
+    // Where the recording itself ends, a byte cut short is no sign of
+    // noise: the block was cut, and a checksum found further back would
+    // only be a coincidence.
     for (std::size_t m = n - 1; m >= checksum_size && n - m <= trim_search; --m) {
-      const bool tail_broken = !clean || (!framed && notes_.last_unframed >= m);
+      const bool tail_broken = (!clean && !recording_ended) || (!framed && notes_.last_unframed >= m);
       const bool head_framed = framed || notes_.first_unframed >= m;
       if (tail_broken && head_framed && count_ones(bytes_, m - checksum_size) == checksum_at(bytes_, m)) {
         n = m;
@@ -357,7 +387,7 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
   }
   b.complete = clean && n >= checksum_size && (kind_ == kind::data || n == information_bytes);
   b.framing_ok = clean && framed;
-  b.recording_ended = recording_ended && !clean;
+
   if (n >= checksum_size) {
     b.bytes.assign(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(n - checksum_size));
     b.checksum_on_tape = checksum_at(bytes_, n);
@@ -365,11 +395,15 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
   } else {
     b.bytes.assign(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(n));
   }
+  // A block that the end of the recording broke off, wherever, with every
+  // byte before framed: a cut, not damage.
+  b.recording_ended = recording_ended && !b.good() && notes_.first_unframed == block_notes::none;
   b.first_byte_time = n == 0 ? time : notes_.first_start;
-  b.doubtful_time = doubtful_time(n, clean, time);
+  // Of a block broken off, where the recording ends: in the byte cut short.
+  b.doubtful_time = b.recording_ended ? (have_start_ ? byte_start_ : time) : doubtful_time(n, clean, time);
   b.weakest_margin = block_margin();
   if (note_bytes_) {
-    if (!b.good()) b.readings.assign(byte_readings_.begin(), byte_readings_.begin() + static_cast<std::ptrdiff_t>(n));
+    b.readings.assign(byte_readings_.begin(), byte_readings_.begin() + static_cast<std::ptrdiff_t>(n));
     b.sureness.assign(sureness_.begin(), sureness_.begin() + static_cast<std::ptrdiff_t>(n));
   }
 

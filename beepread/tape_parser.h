@@ -26,19 +26,35 @@ constexpr std::size_t trim_search = 8;
 std::uint16_t count_ones(const std::vector<std::uint8_t>& bytes, std::size_t n);
 std::uint16_t checksum_at(const std::vector<std::uint8_t>& bytes, std::size_t n);
 
+// A bit pulse nearer the short/long threshold than this (see byte_reading)
+// may have been misread.
+constexpr double sure_margin = 0.15;
+// Of a byte: a bit pulse read long, or one read short, lay within
+// sure_margin of the threshold.
+constexpr std::uint8_t weak_long = 1, weak_short = 2;
+
 // How one byte was read: where its start pulse began, how near its
-// weakest pulse came to the short/long threshold, whether it was framed.
+// weakest pulse came to the short/long threshold (0 there, 1 at a nominal
+// pulse), whether it was framed, which of its bits were weak.
 struct byte_reading {
   double start;  // frames
   float margin;
   bool framed;
+  std::uint8_t weak = 0;
+};
+
+// A byte of a good block that the readings leave uncertain: its index in
+// the block (the checksum's two bytes follow the others) and its time.
+struct doubtful_byte {
+  std::size_t index;
+  double time;  // frames
 };
 
 struct block {
   std::vector<std::uint8_t> bytes;  // without the two checksum bytes
-  // Kept when the parser notes bytes (see tape_parser). Of a block that is
-  // not good, every byte as read, the checksum's too, so that the readings
-  // of it can vote byte by byte.
+  // Kept when the parser notes bytes (see tape_parser): every byte as read,
+  // the checksum's too, so that the readings of a block can vote byte by
+  // byte and check each other.
   std::vector<byte_reading> readings;
   // Of every byte, the checksum's too, its margin in hundredths (at most
   // 255): how sure the reading was of it.
@@ -53,7 +69,11 @@ struct block {
   // How near the weakest pulse of its bytes came to the short/long
   // threshold (see byte_reading); 0 when a pulse split by noise was joined.
   double weakest_margin = 0;
+  // Of a good block: the bytes read with too little margin, or that other
+  // readings read otherwise (see vote.h). A good block with none is sure.
+  std::vector<doubtful_byte> doubtful;
   bool good() const { return complete && framing_ok && checksum_on_tape == checksum_of_bytes; }
+  bool sure() const { return good() && doubtful.empty(); }
 };
 
 struct found_file {
@@ -132,6 +152,9 @@ class tape_parser {
   void close_block(bool clean, double time, bool recording_ended);
   double doubtful_time(std::size_t n, bool clean, double time) const;
   void lose_lock();
+  // The bytes of the data block being read, its checksum's too, as its
+  // information block gives them; 0 when unknown.
+  std::size_t promised_size() const;
   void stop(double time, bool recording_ended);
   void track(double period, bool is_long);
   void track_echo(double period, bool is_long);
@@ -170,6 +193,7 @@ class tape_parser {
   unsigned bits_ = 0, stops_ = 0, value_ = 0;
   int stop_pulses_ = -1;  // measured on the first byte of the block
   double byte_start_ = 0, byte_margin_ = 0;
+  std::uint8_t byte_weak_ = 0;
   bool all_short_ = true;
   double block_period_ = 0;
 

@@ -33,18 +33,27 @@ constexpr std::size_t least_contradiction = 2;
 constexpr double sure = 35;
 constexpr double contradiction_ratio = 4;
 constexpr double same_pulse_reach = 0.5;  // short pulses between the first bytes of readings alike
+// How much a reading of another value counts against a good block's byte
+// when the reading's own block failed.
+constexpr double failed_reading_weight = 0.5;
+// Readings that agree on a byte, each with a weak margin, make it sure
+// when their margins add up to this many times sure_margin.
+constexpr double sure_support = 2;
 
 struct ballot {
   double start;
   std::uint8_t value;
   float margin;
   bool framed;
+  std::uint8_t weak;
 };
 
 // Where one byte begins in several readings.
 struct place {
   double start;
   std::uint8_t value;
+  float margin;   // the surest of the readings of the value
+  std::uint8_t weak;  // and its weak bits
   double weight;  // above 0 when most readings there agree with the value
   double best = unreachable;
   std::size_t previous = 0;
@@ -59,7 +68,7 @@ void cast(const block& b, std::vector<ballot>& ballots) {
   }
   if (raw.size() != b.readings.size()) return;
   for (std::size_t i = 0; i < raw.size(); ++i)
-    ballots.push_back({b.readings[i].start, raw[i], b.readings[i].margin, b.readings[i].framed});
+    ballots.push_back({b.readings[i].start, raw[i], b.readings[i].margin, b.readings[i].framed, b.readings[i].weak});
 }
 
 // The value most framed ballots give, the surest first among equals, and
@@ -121,14 +130,19 @@ std::vector<place> places_of(const std::vector<const block*>& readings, double s
     // A place no reading framed is a misreading.
     if (votes == 0) continue;
     const double there = static_cast<double>(present(readings, ballots[i].start, reach));
-    places.push_back({ballots[i].start, value, 2 * static_cast<double>(votes) - there});
+    float margin = 0;
+    std::uint8_t weak = weak_long | weak_short;
+    for (std::size_t k = i; k < j; ++k)
+      if (ballots[k].framed && ballots[k].value == value && ballots[k].margin >= margin)
+        margin = ballots[k].margin, weak = ballots[k].weak;
+    places.push_back({ballots[i].start, value, margin, weak, 2 * static_cast<double>(votes) - there});
   }
   return places;
 }
 
-// The values along the best chain of places, each a byte's length after
-// the last, from the first byte on.
-std::vector<std::uint8_t> best_chain(std::vector<place>& places, double short_period, unsigned stop_pulses) {
+// The best chain of places, each a byte's length after the last, from the
+// first byte on.
+std::vector<place> best_chain(std::vector<place>& places, double short_period, unsigned stop_pulses) {
   const double reach = same_byte_reach * short_period;
   const auto length = [&](std::uint8_t value) { return byte_length(value, stop_pulses) * short_period; };
   const double longest = length(0xFF) * (1 + length_tolerance) + length_slack * short_period;
@@ -148,14 +162,27 @@ std::vector<std::uint8_t> best_chain(std::vector<place>& places, double short_pe
     p.best += p.weight;
     if (p.best > places[end].best) end = k;
   }
-  std::vector<std::uint8_t> values;
+  std::vector<place> chain;
   for (std::size_t k = end;; k = places[k].previous) {
     if (places[k].weight <= 0) return {};
-    values.push_back(places[k].value);
+    chain.push_back(places[k]);
     if (places[k].start - places.front().start <= reach) break;
   }
-  std::reverse(values.begin(), values.end());
-  return values;
+  std::reverse(chain.begin(), chain.end());
+  return chain;
+}
+
+// The byte of `b` that begins within `reach` of `start`, if any.
+const byte_reading* byte_at(const block& b, double start, double reach) {
+  const auto it = std::lower_bound(b.readings.begin(), b.readings.end(), start - reach,
+                                   [](const byte_reading& r, double t) { return r.start < t; });
+  return it != b.readings.end() && it->start <= start + reach ? &*it : nullptr;
+}
+
+// Byte `i` of `b` as read, the checksum's too.
+std::uint8_t raw_byte(const block& b, std::size_t i) {
+  if (i < b.bytes.size()) return b.bytes[i];
+  return static_cast<std::uint8_t>(i == b.bytes.size() ? b.checksum_on_tape >> 8 : b.checksum_on_tape & 0xFF);
 }
 
 }  // namespace
@@ -165,7 +192,9 @@ std::optional<block> vote(const std::vector<const block*>& readings, double lead
   const double short_period = period_of_bytes(readings, stop_pulses, lead_in_period);
   std::vector<place> places = places_of(readings, short_period);
   if (places.empty()) return std::nullopt;
-  const std::vector<std::uint8_t> raw = best_chain(places, short_period, stop_pulses);
+  const std::vector<place> chain = best_chain(places, short_period, stop_pulses);
+  std::vector<std::uint8_t> raw;
+  for (const place& p : chain) raw.push_back(p.value);
   // Noise after the block's closing pulse can pass for a few bytes: the
   // block ends where its checksum holds, if that is just before them.
   for (std::size_t n = raw.size(); n >= checksum_size && raw.size() - n <= trim_search; --n) {
@@ -177,6 +206,7 @@ std::optional<block> vote(const std::vector<const block*>& readings, double lead
     b.checksum_on_tape = b.checksum_of_bytes = ones;
     b.complete = true;
     b.first_byte_time = b.doubtful_time = places.front().start;
+    for (std::size_t k = 0; k < n; ++k) b.readings.push_back({chain[k].start, chain[k].margin, true, chain[k].weak});
     return b;
   }
   return std::nullopt;
@@ -210,6 +240,79 @@ std::optional<double> contradiction(const block& b, const std::vector<const bloc
     }
   }
   return std::nullopt;
+}
+
+std::vector<doubtful_byte> doubtful_bytes(const block& b, const std::vector<const block*>& others, double short_period) {
+  // A misread byte passes the checksum only when the count of 1 bits stays
+  // the same, or when other misread bytes make up for it: a byte that may
+  // hold more 1 bits than read, and one that may hold fewer (a checksum
+  // byte the other way round). Those, and every byte that another reading
+  // read as another value of the same count, are doubtful.
+  std::vector<doubtful_byte> doubtful;
+  struct uncertain {
+    doubtful_byte at;
+    bool more, fewer;  // the data may hold more, or fewer, 1 bits than read
+  };
+  std::vector<uncertain> open;
+  bool more = false, fewer = false;
+  const double reach = same_byte_reach * short_period;
+  std::vector<std::pair<std::uint8_t, double>> rivals;  // other values and their margins in all
+  for (std::size_t i = 0; i < b.readings.size(); ++i) {
+    const byte_reading& mine = b.readings[i];
+    const std::uint8_t value = raw_byte(b, i);
+    double agree = mine.margin, disagree = 0, surest = mine.margin;
+    rivals.clear();
+    for (const block* o : others) {
+      if (o == &b) continue;
+      const byte_reading* theirs = byte_at(*o, mine.start, reach);
+      if (!theirs) continue;
+      const std::uint8_t their_value = raw_byte(*o, static_cast<std::size_t>(theirs - o->readings.data()));
+      if (their_value == value) {
+        agree += theirs->margin;
+        surest = std::max(surest, static_cast<double>(theirs->margin));
+        continue;
+      }
+      // An unframed reading of another value counts too: an edge shifted
+      // far enough to move a pulse across a byte's end breaks the framing
+      // of the readings that see it, not of one that misses it. A reading
+      // whose own block failed is wrong somewhere, and counts for less.
+      const double weight = theirs->margin * (o->good() ? 1 : failed_reading_weight);
+      disagree += weight;
+      auto rival = std::find_if(rivals.begin(), rivals.end(), [&](const auto& r) { return r.first == their_value; });
+      if (rival == rivals.end()) rival = rivals.insert(rivals.end(), {their_value, 0.0});
+      rival->second += weight;
+    }
+    const doubtful_byte here{i, mine.start};
+    const bool checksum = i >= b.bytes.size();
+    bool up = false, down = false;  // the value may hold more, or fewer, 1 bits
+    // Weak in every reading, and in few of them.
+    if (surest < sure_margin && agree < sure_support * sure_margin) {
+      up = (mine.weak & weak_short) != 0;
+      down = (mine.weak & weak_long) != 0;
+    }
+    if (!rivals.empty() && disagree >= agree) {
+      const int ones = std::popcount(value);
+      if (std::any_of(rivals.begin(), rivals.end(), [&](const auto& r) { return std::popcount(r.first) == ones; })) {
+        doubtful.push_back(here);
+        continue;
+      }
+      const auto likeliest = std::max_element(rivals.begin(), rivals.end(),
+                                              [](const auto& x, const auto& y) { return x.second < y.second; });
+      (std::popcount(likeliest->first) > ones ? up : down) = true;
+      if (checksum) up = down = true;  // its value, not its count, is what counts
+    }
+    if (!up && !down) continue;
+    if (checksum) std::swap(up, down);
+    open.push_back({here, up, down});
+    more = more || up;
+    fewer = fewer || down;
+  }
+  if (more && fewer) {
+    for (const uncertain& u : open) doubtful.push_back(u.at);
+    std::sort(doubtful.begin(), doubtful.end(),
+              [](const doubtful_byte& x, const doubtful_byte& y) { return x.index < y.index; });
+  }
+  return doubtful;
 }
 
 }  // namespace beepread

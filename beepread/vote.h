@@ -23,4 +23,12 @@ std::optional<block> vote(const std::vector<const block*>& readings, double lead
 // none when they do not.
 std::optional<double> contradiction(const block& b, const std::vector<const block*>& others, double short_period);
 
+// The bytes of the good block `b` (its readings noted) that may be misread
+// although the checksum holds: bytes whose bits no reading read clear of
+// the short/long threshold, when misreadings among them could make up for
+// each other in the count of 1 bits, and bytes that other readings of the
+// block (`others`, in the same polarity; may hold `b`) read otherwise, with
+// as much margin in all, as a value the checksum cannot tell apart.
+std::vector<doubtful_byte> doubtful_bytes(const block& b, const std::vector<const block*>& others, double short_period);
+
 }  // namespace beepread

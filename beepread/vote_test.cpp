@@ -102,5 +102,52 @@ TEST(contradiction, shows_a_slip_that_surer_readings_read_otherwise) {
   EXPECT_FALSE(contradiction(good, {&good, &sure, &sure, &alike}, period));  // a sure one agrees
 }
 
+// A good reading whose bytes `weak` (index, which bits) lay near the
+// threshold, with `margin` (hundredths).
+block weak_reading(std::vector<std::pair<std::size_t, std::uint8_t>> weak, std::uint8_t margin = 5) {
+  block b = reading_of{}.make();
+  for (const auto& [i, bits] : weak) {
+    b.readings[i].margin = margin / 100.0f;
+    b.readings[i].weak = bits;
+  }
+  return b;
+}
+
+std::vector<std::size_t> doubtful_of(const block& b, const std::vector<const block*>& others) {
+  std::vector<std::size_t> indices;
+  for (const doubtful_byte& d : doubtful_bytes(b, others, period)) indices.push_back(d.index);
+  return indices;
+}
+
+TEST(doubtful_bytes, are_those_whose_misreadings_the_checksum_would_pass) {
+  using indices = std::vector<std::size_t>;
+  const std::size_t checksum_low = data.size() + 1;
+  // Weak bits that may all hide more 1 bits (or all fewer) change the count
+  // if misread; one of each way may make up for each other, and so may a
+  // checksum bit read short with a data bit read short.
+  const block up = weak_reading({{0, weak_short}, {2, weak_short}});
+  const block both = weak_reading({{0, weak_short}, {2, weak_long}});
+  const block one_byte = weak_reading({{3, weak_short | weak_long}});
+  const block with_checksum = weak_reading({{1, weak_short}, {checksum_low, weak_short}});
+  const block sure = reading_of{}.make();
+  EXPECT_EQ(doubtful_of(sure, {}), indices{});
+  EXPECT_EQ(doubtful_of(up, {}), indices{});
+  EXPECT_EQ(doubtful_of(both, {}), (indices{0, 2}));
+  EXPECT_EQ(doubtful_of(one_byte, {}), indices{3});
+  EXPECT_EQ(doubtful_of(with_checksum, {}), (indices{1, checksum_low}));
+  // Weak in every reading, but read alike by enough of them.
+  const block weak_too = weak_reading({{0, weak_short}, {2, weak_long}}, 12), again = weak_too, once_more = weak_too;
+  EXPECT_EQ(doubtful_of(weak_too, {&weak_too, &again, &once_more}), indices{});
+  EXPECT_EQ(doubtful_of(both, {&both, &sure}), indices{});
+
+  // Other readings, as sure, of a value with as many 1 bits (a shifted
+  // edge), or a reading of a value with another count.
+  const block swapped = changed(2, 0x3C).make(), more = changed(2, 0x5B).make();
+  EXPECT_EQ(doubtful_of(sure, {&sure, &swapped}), indices{2});
+  EXPECT_EQ(doubtful_of(sure, {&sure, &more}), indices{});
+  const block sure_too = sure;
+  EXPECT_EQ(doubtful_of(sure, {&sure, &swapped, &sure_too}), indices{});  // outweighed
+}
+
 }  // namespace
 }  // namespace beepread

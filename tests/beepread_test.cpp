@@ -287,6 +287,51 @@ TEST(beepread_failures, end_with_a_message_and_write_nothing) {
   }
 }
 
+// A render cut short at frames along its blocks, as a recording stopped
+// too early is, says so once, wherever the cut falls; a cut within the
+// last pulse, or just before it, loses nothing, since the halves of the
+// last bit tell it. A WAV whose header promises more than the file holds
+// is a cut recording too.
+TEST(beepread_failures, a_cut_recording_ends_inside_its_block_once) {
+  if (std::string(SOX_PATH).empty()) GTEST_SKIP() << "sox is not installed";
+  temp_dir dir;
+  const std::string image = hello_image();
+  render(dir, image, {});  // 24000 Hz: 426144 frames, the last pulse 24 of them
+  const std::string information = "file 1: the recording ends inside the information block, at ";
+  const std::string data = "file 1 (\"HELLO\"): the recording ends inside the data block, at ";
+  struct row {
+    const char* where;
+    int frames;
+    std::string message;
+  };
+  const row rows[] = {
+      {"in the information block", 276000, information + "11.498 s\n"},
+      {"in its checksum", 281280, information + "11.718 s\n"},
+      {"in the data block", 426144 - 2400, data + "17.652 s\n"},
+      {"in its checksum", 426144 - 300, data + "17.744 s\n"},
+      {"before the last pulse", 426144 - 24, ""},
+      {"in the last pulse", 426144 - 10, ""},
+  };
+  for (const row& r : rows) {
+    ASSERT_EQ(run_program(SOX_PATH, {dir.path("in.wav"), dir.path("cut.wav"), "trim", "0", std::to_string(r.frames) + "s"})
+                  .status,
+              0);
+    const program_result result = run_program(beepread, {dir.path("cut.wav"), dir.path("out.mzt")});
+    EXPECT_EQ(result.err, r.message) << r.where;
+    EXPECT_EQ(result.status, r.message.empty() ? 0 : 1) << r.where;
+    EXPECT_EQ(file_exists(dir.path("out.mzt")), r.message.empty()) << r.where;
+    if (r.message.empty()) {
+      EXPECT_TRUE(read_file(dir.path("out.mzt")) == image) << r.where;
+    }
+    std::remove(dir.path("out.mzt").c_str());
+  }
+  const std::string wav = read_file(dir.path("in.wav"));
+  write_file(dir.path("short.wav"), wav.substr(0, wav.size() - 3000));
+  const program_result result = run_program(beepread, {dir.path("short.wav"), dir.path("out.mzt")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, data + "17.628 s\n");
+}
+
 TEST(beepread_failures, force_writes_the_damaged_image_and_still_fails) {
   temp_dir dir;
   render(dir, hello_image(), {});
@@ -297,6 +342,67 @@ TEST(beepread_failures, force_writes_the_damaged_image_and_still_fails) {
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("damaged data block"), std::string::npos);
   EXPECT_TRUE(file_exists(dir.path("out.mzt")));
+}
+
+// Signals with no tape in them: a chord of plucked strings, and a square
+// wave sweeping up through a GSM codec. Runs of steady pulses turn up in
+// them, but no lead-in and tape mark as a tape has.
+TEST(beepread_failures, signals_without_a_tape_give_no_files) {
+  if (std::string(SOX_PATH).empty()) GTEST_SKIP() << "sox is not installed";
+  temp_dir dir;
+  struct made {
+    std::vector<std::string> format;
+    std::string file;
+    std::vector<std::string> synth;
+  };
+  const made signals[] = {
+      {{"-r", "22050", "-b", "16"}, "chord.wav", {"4", "pluck", "220", "pluck", "330", "pluck", "440", "vol", "0.5"}},
+      {{"-r", "8000"}, "sweep.gsm", {"5", "square", "500:4000", "vol", "0.5"}},
+  };
+  for (const made& m : signals) {
+    std::vector<std::string> args{"-n"};
+    args.insert(args.end(), m.format.begin(), m.format.end());
+    args.insert(args.end(), {dir.path(m.file), "synth"});
+    args.insert(args.end(), m.synth.begin(), m.synth.end());
+    ASSERT_EQ(run_program(SOX_PATH, args).status, 0);
+  }
+  ASSERT_EQ(run_program(SOX_PATH, {dir.path("sweep.gsm"), "-b", "16", dir.path("sweep.wav")}).status, 0);
+  const std::string out = dir.path("images");
+  ASSERT_EQ(run_program("/bin/mkdir", {out}).status, 0);
+  for (const std::string name : {"chord.wav", "sweep.wav"}) {
+    for (const bool data_only : {false, true}) {
+      std::vector<std::string> args{dir.path(name), out};
+      if (data_only) args.insert(args.begin(), "-d");
+      const program_result result = run_program(beepread, args);
+      EXPECT_EQ(result.status, 1) << name;
+      EXPECT_EQ(result.err, "no tape signal found in " + dir.path(name) + "\n");
+      EXPECT_EQ(snapshot(out).size(), 0u) << name;
+    }
+  }
+}
+
+// A phone's voice memo (AAC at 64 kbit/s) that swapped two neighbouring bits
+// of one byte: the count of 1 bits and the framing hold, but the readings
+// disagree there. Nothing is written without --force; with it the image is,
+// and the exit status stays 1.
+TEST(beepread_sureness, a_block_read_unsurely_is_written_only_with_force) {
+  const std::string recordings = RECORDINGS_DIR;
+  if (recordings.empty()) GTEST_SKIP() << "no folder of recordings (TAPETOOLS_RECORDINGS_DIR)";
+  if (beepread_wav_only) GTEST_SKIP() << "the recording is FLAC";
+  temp_dir dir;
+  const std::string memo = recordings + "/voice-memo-aac64.flac";
+  const std::string message =
+      "file 1: the data block is not sure: its checksum holds, but the bytes at 639 (10.015 s) may be misread\n"
+      "beepread: note: their pulses lay near the short/long threshold, or the readings of them disagree; "
+      "play the tape again, or write the image anyway with --force\n";
+  const program_result refused = run_program(beepread, {"-d", memo, dir.path("out.bin")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, message);
+  EXPECT_FALSE(file_exists(dir.path("out.bin")));
+  const program_result forced = run_program(beepread, {"-d", "--force", memo, dir.path("out.bin")});
+  EXPECT_EQ(forced.status, 1);
+  EXPECT_EQ(forced.err, message);
+  EXPECT_EQ(read_file(dir.path("out.bin")).size(), read_file(recordings + "/voice-memo-aac64.original.bin").size());
 }
 
 TEST(beepread_command_line, help_and_version) {
