@@ -290,4 +290,13 @@ std::vector<decoded_file> decoder::finish() {
   return chosen;
 }
 
+double decoder::last_good_end() const {
+  double end = -1;
+  for (const auto& r : readings_)
+    for (const tape_parser* p : {&r->rising, &r->falling})
+      for (const found_file& f : p->files())
+        if (whole_and_good(f, data_only_)) end = std::max(end, f.end_time);
+  return end;
+}
+
 }  // namespace beepread

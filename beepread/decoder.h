@@ -39,6 +39,10 @@ class decoder {
   // readings could add nothing.
   bool settled() const { return settled_; }
 
+  // While feeding: where the last file that some reading has read whole
+  // and good so far ends, in frames; negative before the first.
+  double last_good_end() const;
+
  private:
   struct reading;
   std::vector<std::unique_ptr<reading>> readings_;
