@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "error.h"
@@ -29,8 +30,13 @@ namespace tapetools {
 namespace {
 
 constexpr char output_folder[] = "recording";
-// How far from a file a gap may lie and still be what broke it.
-constexpr double gap_reach_seconds = 0.1;
+// How far before a failed block's first byte (its tape mark) and after its
+// first doubtful one a gap may lie and still be what broke it (a gap is
+// noticed a little after the audio went), and where a block is missing, how
+// far its lead-in reaches.
+constexpr double gap_lead_seconds = 0.5;
+constexpr double gap_reach_seconds = 0.5;
+constexpr double missing_block_seconds = 8;
 
 bool whole_and_good(const beepread::found_file& f, bool data_only) {
   return f.data && f.data->good() && (data_only || (f.information && f.information->good()));
@@ -40,6 +46,22 @@ std::string lost_audio(double seconds) {
   char text[128];
   std::snprintf(text, sizeof text, "audio was lost at %.1f s; close other programs and play it again\n", seconds);
   return text;
+}
+
+// The first gap that could have broken a block of the file that failed:
+// one from the tape mark before a failed block to its first doubtful byte,
+// or in the lead-in where a missing data block should have been.
+std::optional<double> gap_in(const tape_listener& l, const beepread::found_file& f) {
+  const double before = gap_lead_seconds * l.rate, after = gap_reach_seconds * l.rate;
+  std::vector<std::pair<double, double>> spans;
+  for (const std::optional<beepread::block>* b : {&f.information, &f.data})
+    if (*b && !(*b)->good()) spans.push_back({(*b)->first_byte_time - before, (*b)->doubtful_time + after});
+  if (!f.data) spans.push_back({f.end_time, f.end_time + missing_block_seconds * l.rate});
+  if (!l.o.data_only && !f.information && f.data) spans.push_back({f.start_time - missing_block_seconds * l.rate, f.start_time});
+  for (const double gap : l.gaps)
+    for (const auto& [from, to] : spans)
+      if (gap >= from && gap <= to) return gap;
+  return std::nullopt;
 }
 
 void start(tape_listener& l, std::vector<std::string> args, const std::string& name) {
@@ -80,15 +102,9 @@ void finish(tape_listener& l, tool_result& result) {
   const bool warnings_pass = report_warnings(result, "beepread", judged.warnings, l.o.warnings);
   for (const std::string& line : judged.messages) result.say(line);
   // A file that failed where audio was lost: the capture, not the tape.
-  const double reach = gap_reach_seconds * l.rate;
   for (const beepread::decoded_file& d : l.found) {
     if (whole_and_good(d.file, l.o.data_only)) continue;
-    for (const double gap : l.gaps) {
-      if (gap >= d.file.start_time - reach && gap <= d.file.end_time + reach) {
-        result.say(lost_audio(gap / l.rate));
-        break;
-      }
-    }
+    if (const std::optional<double> gap = gap_in(l, d.file)) result.say(lost_audio(*gap / l.rate));
   }
   if (!warnings_pass) return;
   for (const beepread::image& image : judged.images)
