@@ -310,6 +310,7 @@
     busy: 'the audio input could not be started (another program may be using it): close it and press Listen again\n',
     failed: 'the audio input could not be started: ',
     stopped: 'the decoder stopped: ',
+    not_started: 'stopped before the audio input started\n',
   };
 
   function input_failure(error) {
@@ -339,12 +340,16 @@
           return failure(listen_messages.unsupported);
         let stream;
         try {
-          stream = await navigator.mediaDevices.getUserMedia({
-            audio: {
-              echoCancellation: false, noiseSuppression: false, autoGainControl: false,
-              channelCount: channel ? { min: 2, ideal: 2 } : { ideal: 2 },
-            },
+          // Voice processing spoils the pulses: all of it off. A mono input
+          // will do; the reader says so when the channel asked for is missing.
+          const asked = navigator.mediaDevices.getUserMedia({
+            audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false, channelCount: { ideal: 2 } },
           });
+          stream = await Promise.race([asked, stop_wanted.then(() => null)]);
+          if (!stream) {
+            asked.then((late) => late.getTracks().forEach((track) => track.stop()), () => {});
+            return failure(listen_messages.not_started);
+          }
         } catch (error) {
           return failure(input_failure(error));
         }
