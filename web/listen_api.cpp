@@ -35,7 +35,7 @@ constexpr char output_folder[] = "recording";
 // noticed a little after the audio went), and where a block is missing, how
 // far its lead-in reaches.
 constexpr double gap_lead_seconds = 0.5;
-constexpr double gap_reach_seconds = 0.5;
+constexpr double gap_reach_seconds = 0.3;
 constexpr double missing_block_seconds = 8;
 
 bool whole_and_good(const beepread::found_file& f, bool data_only) {

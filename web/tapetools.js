@@ -87,7 +87,7 @@
       send() {
         if (!this.batch || this.filled === 0) return;
         const samples = this.batch.map((c) => c.slice(0, this.filled));
-        this.worker.postMessage({ samples }, samples.map((c) => c.buffer));
+        this.worker.postMessage({ samples, frame: this.first }, samples.map((c) => c.buffer));
         this.filled = 0;
       }
       process(inputs) {
@@ -104,6 +104,7 @@
           this.send();
           this.batch = input.map(() => new Float32Array(${capture_batch_frames}));
         }
+        if (this.filled === 0) this.first = currentFrame;
         input.forEach((channel, c) => this.batch[c].set(channel, this.filled));
         this.filled += frames;
         if (this.filled + frames > ${capture_batch_frames}) {
@@ -132,6 +133,8 @@
     let ended = false;
     let failed = null;
     let dropouts = 0;
+    // The context's frame and the capture's at the start of the last batch.
+    let context_frame = 0, capture_frame = 0;
     const chunks = [];  // Int16Arrays of interleaved frames
     let buffer = 0, buffer_frames = 0;
     const waiting = [];
@@ -263,10 +266,11 @@
       postMessage({ done: result }, [result.wav.buffer, ...result.files.map((f) => f.image.buffer)]);
     }
 
-    function gap() {
+    // Audio lost at the capture's frame `at`.
+    function gap(at) {
       dropouts++;
-      if (listener) module._listen_gap(listener, frames);
-      postMessage({ gap: { seconds: frames / settings.rate } });
+      if (listener) module._listen_gap(listener, at);
+      postMessage({ gap: { seconds: at / settings.rate } });
     }
 
     function take(message) {
@@ -275,9 +279,19 @@
         return;
       }
       if (ended) return;
-      if (message.samples && !failed) feed(message.samples);
-      else if (message.lost || message.late) gap();
-      else if (message.end) finish();
+      if (message.samples && !failed) {
+        context_frame = message.frame;
+        capture_frame = frames;
+        feed(message.samples);
+      } else if (message.lost) {
+        gap(frames);
+      } else if (message.late) {
+        // The context's time when its clock was seen behind: the audio went
+        // just before it.
+        gap(Math.max(0, Math.min(frames, capture_frame + message.at * settings.rate - context_frame)));
+      } else if (message.end) {
+        finish();
+      }
     }
 
     onmessage = (event) => {
@@ -300,6 +314,7 @@
   // the page's by more than this, in seconds, means audio was lost.
   const clock_slip = 0.008;
   const clock_interval_ms = 100;
+  const capture_latency = 0.5;  // seconds
   const flush_wait_ms = 2000;
 
   const listen_messages = {
@@ -361,9 +376,10 @@
         };
         let worker = null, clock = 0;
         try {
-          // Nothing is played, so the largest buffers the device offers:
-          // they ride out a busy moment that small ones lose audio in.
-          context = new AudioContext({ latencyHint: 'playback' });
+          // Nothing is played, so the largest buffers the device offers
+          // (a latency of half a second asks for them): they ride out a
+          // busy moment that small ones lose audio in.
+          context = new AudioContext({ latencyHint: capture_latency });
           stream.getTracks().forEach((track) => { track.onended = () => stop_asked(); });
           // A page opened from a folder has no origin that a blob: address
           // of a worklet could share: the worklet comes as a data: address.
@@ -414,7 +430,7 @@
             if (behind === null || lag < behind) behind = lag;
             else if (lag - behind > clock_slip) {
               behind = lag;
-              worker.postMessage({ late: true });
+              worker.postMessage({ late: true, at: t.contextTime });
             }
           }, clock_interval_ms);
 

@@ -456,6 +456,22 @@ try {
     check(await page.$eval('#download-capture', (e) => e.getAttribute('aria-disabled') === 'false'),
       'listen: the recording can be saved');
     await page.setViewport({ width: 1200, height: 900 });
+
+    // An input refused or missing: the page says what to do.
+    for (const [error, start] of [['NotAllowedError', 'the microphone was refused: allow it'],
+      ['NotFoundError', 'no audio input found: connect']]) {
+      await page.evaluate((name) => {
+        window.real_media = navigator.mediaDevices.getUserMedia;
+        navigator.mediaDevices.getUserMedia = () => Promise.reject(new DOMException('denied', name));
+      }, error);
+      await page.click('#listen');
+      await page.waitForFunction(() => !document.getElementById('listen-section').dataset.listening &&
+        document.querySelector('#listen-messages li'));
+      const said = await page.$$eval('#listen-messages li', (items) => items.map((i) => [i.className, i.textContent]));
+      await page.evaluate(() => { navigator.mediaDevices.getUserMedia = window.real_media; });
+      check(said.length === 1 && said[0][0] === 'error' && said[0][1].startsWith(start),
+        `listen: ${error} ends with ${JSON.stringify(said)}`);
+    }
   }
 
   await page.setViewport(phone);
