@@ -15,6 +15,10 @@ constexpr std::size_t piece_frames = 16384;
 // After a file's last block, the time every reading gets to close its own
 // reading of that block before the decoder is finished.
 constexpr double settle_seconds = 0.5;
+// After failed files, how long after the last block the decoder is
+// finished, once every reading is hunting: far longer than the pause
+// between the blocks of a file.
+constexpr double pause_seconds = 4;
 // Frames kept for the next decoder: the settling time and a piece more.
 constexpr double recent_seconds = 2;
 
@@ -55,8 +59,14 @@ void stream_reader::feed_piece(const float* samples, std::size_t frames) {
   decoder_->feed(samples, frames);
   keep_recent(samples, frames);
   fed_ += static_cast<std::int64_t>(frames);
-  good_end_ = decoder_->last_good_end();
-  if (good_end_ >= 0 && static_cast<double>(fed_ - origin_) >= good_end_ + settle_seconds * rate_) settle();
+  const double now = static_cast<double>(fed_ - origin_);
+  const double good_end = decoder_->last_good_end();
+  if (good_end >= 0 && now >= good_end + settle_seconds * rate_) {
+    settle(good_end);
+    return;
+  }
+  const double end = decoder_->last_good_end(false);
+  if (end >= 0 && now >= end + pause_seconds * rate_ && decoder_->hunting()) settle(end);
 }
 
 void stream_reader::keep_recent(const float* samples, std::size_t frames) {
@@ -75,17 +85,16 @@ std::vector<decoded_file> stream_reader::take_decoded(double before) {
   return found;
 }
 
-// The decoder's stretch ends with its last verified file; a fresh decoder
-// reads on from there, through the frames since.
-void stream_reader::settle() {
-  const double end = good_end_;
+// The decoder's stretch ends at `end` (frames of the decoder), the end of
+// its last file; a fresh decoder reads on from there, through the frames
+// since.
+void stream_reader::settle(double end) {
   for (decoded_file& d : take_decoded(end)) settled_.push_back(std::move(d));
   const std::int64_t recent_frames = static_cast<std::int64_t>(recent_.size() / channels_);
   const std::int64_t start =
       std::max(origin_ + static_cast<std::int64_t>(std::floor(end)), fed_ - recent_frames);
   decoder_ = std::make_unique<decoder>(rate_, channels_, channel_, data_only_);
   origin_ = start;
-  good_end_ = -1;
   const std::size_t from = static_cast<std::size_t>(recent_frames - (fed_ - start)) * channels_;
   decoder_->feed(recent_.data() + from, static_cast<std::size_t>(fed_ - start));
 }

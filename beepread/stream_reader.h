@@ -1,8 +1,9 @@
 // A recording read while it is being made: frames go in as they arrive, and
 // each file comes out once, as soon as its data block has been read and
 // verified. Memory stays bounded however long the recording runs: once a
-// file is out, the decoder that read it is finished and a fresh one goes on
-// from the end of its last block.
+// file is out, or a while after files that failed once every reading is
+// hunting, the decoder that read them is finished and a fresh one goes on
+// from the end of their last block.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +26,9 @@ class stream_reader {
   // Interleaved frames, as many as `frames`.
   void feed(const float* samples, std::size_t frames);
   // The files settled since the last call, in order, times counted from
-  // the first frame fed: those of a stretch that ended in a verified file,
-  // that file last and any that failed before it.
+  // the first frame fed: those of a stretch that ended in a verified file
+  // (that file last and any that failed before it), or in failed files and
+  // a long pause.
   std::vector<decoded_file> take_settled();
   // The end of the recording: the files after the last settled one.
   std::vector<decoded_file> finish();
@@ -35,7 +37,7 @@ class stream_reader {
 
  private:
   void feed_piece(const float* samples, std::size_t frames);
-  void settle();
+  void settle(double end);
   void keep_recent(const float* samples, std::size_t frames);
   std::vector<decoded_file> take_decoded(double before);
 
@@ -46,7 +48,6 @@ class stream_reader {
   std::unique_ptr<decoder> decoder_;
   std::int64_t origin_ = 0;  // the frame at which the decoder started
   std::int64_t fed_ = 0;
-  double good_end_ = -1;     // of the decoder: where its last verified file ends
   std::vector<float> recent_;  // the last frames fed, for the next decoder
   std::vector<decoded_file> settled_;
 };
