@@ -15,9 +15,9 @@ constexpr std::size_t piece_frames = 16384;
 // After a file's last block, the time every reading gets to close its own
 // reading of that block before the decoder is finished.
 constexpr double settle_seconds = 0.5;
-// After failed files, how long after the last block the decoder is
-// finished, once every reading is hunting: far longer than the pause
-// between the blocks of a file.
+// After failed files, how long every reading must have been hunting before
+// the decoder is finished: far longer than the pause between the blocks of
+// a file.
 constexpr double pause_seconds = 4;
 // Frames kept for the next decoder: the settling time and a piece more.
 constexpr double recent_seconds = 2;
@@ -65,8 +65,15 @@ void stream_reader::feed_piece(const float* samples, std::size_t frames) {
     settle(good_end);
     return;
   }
+  // Hunting at every piece, so that a lead-in that noise or lost audio
+  // broke, which the readings soon take up again, does not count.
+  if (!decoder_->hunting()) {
+    hunting_since_ = -1;
+    return;
+  }
+  if (hunting_since_ < 0) hunting_since_ = now;
   const double end = decoder_->last_good_end(false);
-  if (end >= 0 && now >= end + pause_seconds * rate_ && decoder_->hunting()) settle(end);
+  if (end >= 0 && now - hunting_since_ >= pause_seconds * rate_) settle(end);
 }
 
 void stream_reader::keep_recent(const float* samples, std::size_t frames) {
@@ -95,6 +102,7 @@ void stream_reader::settle(double end) {
       std::max(origin_ + static_cast<std::int64_t>(std::floor(end)), fed_ - recent_frames);
   decoder_ = std::make_unique<decoder>(rate_, channels_, channel_, data_only_);
   origin_ = start;
+  hunting_since_ = -1;
   const std::size_t from = static_cast<std::size_t>(recent_frames - (fed_ - start)) * channels_;
   decoder_->feed(recent_.data() + from, static_cast<std::size_t>(fed_ - start));
 }

@@ -1,9 +1,9 @@
 // A recording read while it is being made: frames go in as they arrive, and
 // each file comes out once, as soon as its data block has been read and
 // verified. Memory stays bounded however long the recording runs: once a
-// file is out, or a while after files that failed once every reading is
-// hunting, the decoder that read them is finished and a fresh one goes on
-// from the end of their last block.
+// file is out, or once every reading has been hunting for a while after
+// files that failed, the decoder that read them is finished and a fresh one
+// goes on from the end of their last block.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +48,7 @@ class stream_reader {
   std::unique_ptr<decoder> decoder_;
   std::int64_t origin_ = 0;  // the frame at which the decoder started
   std::int64_t fed_ = 0;
+  double hunting_since_ = -1;  // frames of the decoder: every reading hunting since then
   std::vector<float> recent_;  // the last frames fed, for the next decoder
   std::vector<decoded_file> settled_;
 };

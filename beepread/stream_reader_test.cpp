@@ -30,11 +30,12 @@ struct signal {
     pulse(false);
   }
   // A data block: lead-in, tape mark, the bytes and their count of 1 bits
-  // (off by `wrong` for a block that fails its checksum).
-  void block(const std::vector<unsigned>& bytes, unsigned wrong = 0) {
-    pulses(false, 400);
-    pulses(true, 20);
-    pulses(false, 20);
+  // (off by `wrong` for a block that fails its checksum); an information
+  // block's tape mark is 40 pulses.
+  void block(const std::vector<unsigned>& bytes, unsigned wrong = 0, int lead_in = 400, int mark = 20) {
+    pulses(false, lead_in);
+    pulses(true, mark);
+    pulses(false, mark);
     pulse(true);
     unsigned ones = wrong;
     for (unsigned b : bytes) byte(b), ones += static_cast<unsigned>(std::popcount(b));
@@ -82,7 +83,7 @@ TEST(stream_reader, gives_each_file_once_as_soon_as_it_is_verified) {
 TEST(stream_reader, lets_failed_files_go_after_a_long_pause) {
   signal s;
   s.block({1, 2, 3}, 1);
-  s.silence(5);
+  s.silence(6);
   stream_reader reader(rate, 1, -1, true);
   reader.feed(s.samples.data(), s.samples.size());
   const std::vector<decoded_file> settled = reader.take_settled();
@@ -98,6 +99,26 @@ TEST(stream_reader, lets_failed_files_go_after_a_long_pause) {
   EXPECT_EQ(sizes(next), std::vector<std::size_t>{2});
   ASSERT_EQ(next.size(), 1u);
   EXPECT_NEAR(next[0].file.start_time, static_cast<double>(s.samples.size()), 2 * short_half);
+}
+
+TEST(stream_reader, keeps_a_file_whose_lead_in_lost_audio) {
+  // The information block, then the data block's lead-in, long, with
+  // audio lost in it well after the information block.
+  signal s;
+  s.block(std::vector<unsigned>(128, 0x20), 0, 400, 40);
+  s.pulses(false, 10000);
+  s.silence(0.05);
+  s.block({7, 8, 9}, 0, 2000);
+  s.silence(1);
+  stream_reader reader(rate, 1, -1, false);
+  std::vector<decoded_file> settled;
+  for (std::size_t at = 0; at < s.samples.size(); at += 500) {
+    reader.feed(s.samples.data() + at, std::min<std::size_t>(500, s.samples.size() - at));
+    for (decoded_file& d : reader.take_settled()) settled.push_back(std::move(d));
+  }
+  ASSERT_EQ(settled.size(), 1u);
+  EXPECT_TRUE(settled[0].file.information && settled[0].file.information->good());
+  EXPECT_EQ(sizes(settled), std::vector<std::size_t>{3});
 }
 
 }  // namespace
