@@ -316,6 +316,7 @@
   const clock_interval_ms = 100;
   const capture_latency = 0.5;  // seconds
   const flush_wait_ms = 2000;
+  const backstop_ms = 5000;
 
   const listen_messages = {
     insecure: 'this page may not use the microphone here: open it over https:// or from a file on this device\n',
@@ -374,7 +375,7 @@
           urls.push(URL.createObjectURL(new Blob([text], { type })));
           return urls[urls.length - 1];
         };
-        let worker = null, clock = 0;
+        let worker = null, clock = 0, backstop = 0;
         try {
           // Nothing is played, so the largest buffers the device offers
           // (a latency of half a second asks for them): they ride out a
@@ -385,14 +386,10 @@
           // of a worklet could share: the worklet comes as a data: address.
           await context.audioWorklet.addModule('data:text/javascript;charset=utf-8,' + encodeURIComponent(capture_source));
           worker = new Worker(url(worker_source(), 'text/javascript'));
-          const files = [];
           const result = new Promise((resolve, reject) => {
             worker.onmessage = (event) => {
               const m = event.data;
-              if (m.file) {
-                files.push(m.file);
-                if (onFile) onFile(m.file);
-              }
+              if (m.file && onFile) onFile(m.file);
               if (m.level && onLevel) onLevel(m.level);
               if (m.wave && onWave) onWave(m.wave);
               if (m.gap && onGap) onGap(m.gap);
@@ -434,6 +431,10 @@
             }
           }, clock_interval_ms);
 
+          // `seconds` counts the audio taken in; should none come (a
+          // context that never starts), the page's clock ends it a little
+          // later.
+          if (seconds > 0) backstop = setTimeout(() => stop_asked(), seconds * 1000 + backstop_ms);
           await Promise.race([stop_wanted, result]);
           clearInterval(clock);
           stream.getTracks().forEach((track) => track.stop());
@@ -446,6 +447,7 @@
           return failure(listen_messages.stopped + (error && error.message || String(error)) + '\n');
         } finally {
           clearInterval(clock);
+          clearTimeout(backstop);
           stream.getTracks().forEach((track) => track.stop());
           if (worker) worker.terminate();
           if (context) context.close().catch(() => {});
