@@ -328,4 +328,19 @@ std::vector<decoded_file> decoder::finish() {
   return chosen;
 }
 
+double decoder::last_good_end(bool good_only) const {
+  double end = -1;
+  for (const auto& r : readings_)
+    for (const tape_parser* p : {&r->rising, &r->falling})
+      for (const found_file& f : p->files())
+        if (!good_only || whole_and_good(f, data_only_)) end = std::max(end, f.end_time);
+  return end;
+}
+
+bool decoder::hunting() const {
+  return std::all_of(readings_.begin(), readings_.end(), [](const auto& r) {
+    return r->rising.locked_period() == 0 && r->falling.locked_period() == 0;
+  });
+}
+
 }  // namespace beepread

@@ -39,6 +39,14 @@ class decoder {
   // readings could add nothing.
   bool settled() const { return settled_; }
 
+  // While feeding: where the last file that some reading has read whole
+  // and good so far ends, in frames; negative before the first. With
+  // `good_only` false, where the last block of any file some reading read
+  // ends, good or not.
+  double last_good_end(bool good_only = true) const;
+  // While feeding: no reading is inside a lead-in or a block.
+  bool hunting() const;
+
  private:
   struct reading;
   std::vector<std::unique_ptr<reading>> readings_;

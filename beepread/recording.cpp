@@ -28,9 +28,13 @@ std::vector<decoded_file> read_pass(audio_input& audio, const options& o, readin
 
 }  // namespace
 
+void check_channel(const options& o, unsigned channels) {
+  if (o.channel >= static_cast<int>(channels)) throw error(o.recording + " has no right channel\n");
+}
+
 std::vector<decoded_file> read_recording(audio_input& audio, const options& o,
                                          const progress_callback& progress) {
-  if (o.channel >= static_cast<int>(audio.channels())) throw error(o.recording + " has no right channel\n");
+  check_channel(o, audio.channels());
   bool settled = false;
   if (audio.seekable()) {
     for (const readings which : {readings::plain, readings::first}) {

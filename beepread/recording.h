@@ -17,6 +17,9 @@ namespace beepread {
 // Called after each buffer with the frames read so far in this pass.
 using progress_callback = std::function<void(std::int64_t frames_done)>;
 
+// Throws error when the recording lacks the channel that `o` asks for.
+void check_channel(const options& o, unsigned channels);
+
 // Throws error when the channel asked for is missing or reading fails.
 std::vector<decoded_file> read_recording(audio_input& audio, const options& o,
                                          const progress_callback& progress = {});

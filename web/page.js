@@ -252,16 +252,54 @@
     return minutes ? `${minutes} min ${rest.toFixed(1)} s` : `${rest.toFixed(2)} s`;
   }
 
-  // The whole tape: for each column, how long its pulses are on average,
-  // from short (low) to long (high), over a band for the signal itself.
-  function draw_overview(format, frames, block_frame) {
-    const canvas = $('overview');
+  // A canvas drawn at its size on screen, so that its text stays legible
+  // on a phone; returns its 2D context and size in CSS pixels.
+  function fit_canvas(canvas) {
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, canvas.clientWidth || canvas.width);
+    const height = Math.max(1, canvas.clientHeight || canvas.height);
+    canvas.width = Math.round(width * ratio);
+    canvas.height = Math.round(height * ratio);
     const context = canvas.getContext('2d');
-    const { width, height } = canvas;
+    context.setTransform(ratio, 0, 0, ratio, 0, 0);
+    return { context, width, height };
+  }
+
+  // Time ticks along the bottom of a plot from x0 to x1 for `seconds`.
+  function time_axis(context, x0, x1, y, seconds, offset = 0) {
+    const steps = [0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600];
+    const room = (x1 - x0) / 60;  // a label every 60 px at most
+    const step = steps.find((s) => seconds / s <= room) || steps[steps.length - 1];
+    context.strokeStyle = '#5b6066';
+    context.fillStyle = '#5b6066';
+    context.lineWidth = 1;
+    context.font = '11px system-ui, sans-serif';
+    context.textAlign = 'center';
+    context.textBaseline = 'top';
+    context.beginPath();
+    context.moveTo(x0, y + 0.5);
+    context.lineTo(x1, y + 0.5);
+    for (let t = Math.max(0, Math.ceil(offset / step) * step); t <= offset + seconds + 1e-9; t += step) {
+      const x = x0 + ((t - offset) / seconds) * (x1 - x0);
+      context.moveTo(x + 0.5, y);
+      context.lineTo(x + 0.5, y + 4);
+      context.fillText(`${Number(t.toFixed(1))} s`, Math.min(Math.max(x, x0 + 12), x1 - 12), y + 5);
+    }
+    context.stroke();
+  }
+
+  // The whole tape: for each column, how long its pulses are on average,
+  // from short (low) to long (high), with a time axis and the short and long
+  // ends marked.
+  function draw_overview(format, frames, block_frame) {
+    const { context, width, height } = fit_canvas($('overview'));
     const high = level_reader(format);
+    const left = 40, bottom = 20, top = 8;
+    const plot = width - left - 8;
+    const plot_height = height - bottom - top;
     context.fillStyle = '#fff';
     context.fillRect(0, 0, width, height);
-    const per_column = frames / width;
+    const per_column = frames / plot;
     const lengths = [];
     let changes = 0;
     let last = high(0);
@@ -282,25 +320,32 @@
     const least = Math.min(...known);
     const most = Math.max(...known);
     context.fillStyle = '#dfe6ef';
-    context.fillRect(0, height * 0.1, width, height * 0.8);
+    context.fillRect(left, top, plot, plot_height);
+    context.fillStyle = '#5b6066';
+    context.font = '11px system-ui, sans-serif';
+    context.textAlign = 'right';
+    context.textBaseline = 'middle';
+    context.fillText('long', left - 4, top + plot_height * 0.15);
+    context.fillText('short', left - 4, top + plot_height * 0.85);
     context.strokeStyle = '#1f5fa8';
     context.lineWidth = 2;
     context.beginPath();
     lengths.forEach((l, x) => {
       const share = most > least ? (l - least) / (most - least) : 0.5;
-      const y = height * (0.85 - 0.7 * share);
-      if (x === 0) context.moveTo(x, y);
-      else context.lineTo(x, y);
+      const y = top + plot_height * (0.85 - 0.7 * share);
+      if (x === 0) context.moveTo(left + x, y);
+      else context.lineTo(left + x, y);
     });
     context.stroke();
-    mark_block(context, (block_frame / frames) * width, height);
+    time_axis(context, left, left + plot, top + plot_height, frames / format.rate);
+    mark_block(context, left + (block_frame / frames) * plot, top + plot_height, top);
   }
 
-  function mark_block(context, x, height) {
+  function mark_block(context, x, height, top = 0) {
     context.strokeStyle = '#b3261e';
     context.lineWidth = 2;
     context.beginPath();
-    context.moveTo(x, 0);
+    context.moveTo(x, top);
     context.lineTo(x, height);
     context.stroke();
   }
@@ -405,43 +450,49 @@
     });
   }
 
+  // A row of a table of files found: name, size, blocks, download, list.
+  function add_file_row(table, file, urls, origin) {
+    const row = table.tBodies[0].insertRow();
+    row.insertCell().textContent = file.name;
+    row.insertCell().textContent = `${file.image.length} bytes`;
+    const blocks = row.insertCell();
+    blocks.textContent = file.verified ? 'checksums good' : 'damaged (kept as asked)';
+    if (!file.verified) blocks.className = 'damaged';
+    const actions = document.createElement('div');
+    actions.className = 'controls';
+    const url = URL.createObjectURL(new Blob([file.image], { type: 'application/octet-stream' }));
+    urls.push(url);
+    const link = document.createElement('a');
+    link.className = 'button';
+    link.href = url;
+    link.download = file.name;
+    link.textContent = 'Download';
+    link.setAttribute('aria-label', `Download ${file.name}`);
+    const lister = document.createElement('button');
+    lister.type = 'button';
+    lister.className = 'secondary';
+    lister.textContent = 'List it';
+    lister.setAttribute('aria-label', `List ${file.name}`);
+    lister.addEventListener('click', () => {
+      use_tape(file.image, file.name, origin);
+      list(false);
+      $('lister-section').scrollIntoView();
+    });
+    actions.append(link, lister);
+    row.insertCell().appendChild(actions);
+    table.hidden = false;
+  }
+
+  function clear_files(table, urls) {
+    urls.splice(0).forEach((url) => URL.revokeObjectURL(url));
+    table.tBodies[0].textContent = '';
+    table.hidden = true;
+  }
+
   function show_found(files) {
-    state.found_urls.forEach((url) => URL.revokeObjectURL(url));
-    state.found_urls = [];
     const table = $('found');
-    const body = table.tBodies[0];
-    body.textContent = '';
-    table.hidden = files.length === 0;
-    for (const file of files) {
-      const row = body.insertRow();
-      row.insertCell().textContent = file.name;
-      row.insertCell().textContent = `${file.image.length} bytes`;
-      const blocks = row.insertCell();
-      blocks.textContent = file.verified ? 'checksums good' : 'damaged (kept as asked)';
-      if (!file.verified) blocks.className = 'damaged';
-      const actions = document.createElement('div');
-      actions.className = 'controls';
-      const url = URL.createObjectURL(new Blob([file.image], { type: 'application/octet-stream' }));
-      state.found_urls.push(url);
-      const link = document.createElement('a');
-      link.className = 'button';
-      link.href = url;
-      link.download = file.name;
-      link.textContent = 'Download';
-      link.setAttribute('aria-label', `Download ${file.name}`);
-      const lister = document.createElement('button');
-      lister.type = 'button';
-      lister.className = 'secondary';
-      lister.textContent = 'List it';
-      lister.setAttribute('aria-label', `List ${file.name}`);
-      lister.addEventListener('click', () => {
-        use_tape(file.image, file.name, 'read from the recording');
-        list(false);
-        $('lister-section').scrollIntoView();
-      });
-      actions.append(link, lister);
-      row.insertCell().appendChild(actions);
-    }
+    clear_files(table, state.found_urls);
+    for (const file of files) add_file_row(table, file, state.found_urls, 'read from the recording');
   }
 
   // A long recording takes a moment: the page says so before it starts.
@@ -483,6 +534,150 @@
     });
     show_found(result.files);
     return result;
+  }
+
+
+  // ---- listening to a cassette ----
+
+  const live_seconds = 6;          // of the input on the live waveform
+  const quiet_rms = 0.01;          // below this (-40 dBFS) with no peak above
+  const quiet_peak = 0.05;         // this, the input is too quiet to read
+  const clipping_peak = 0.98;      // the input is clipped
+  const meter_floor_db = -60;
+
+  const hearing = {
+    session: null,    // {stop, done} of listen()
+    urls: [],         // object URLs of the files heard
+    capture_url: null,
+    columns: [],      // [min, max] of each column of the live waveform
+    gaps: [],         // seconds where audio was lost
+    seconds: 0,
+  };
+
+  function clock_text(seconds) {
+    const s = Math.floor(seconds);
+    return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, '0')}`;
+  }
+
+  function show_level({ peak, rms, seconds }) {
+    const db = rms > 0 ? Math.max(meter_floor_db, 20 * Math.log10(rms)) : meter_floor_db;
+    const peak_db = peak > 0 ? Math.max(meter_floor_db, 20 * Math.log10(peak)) : meter_floor_db;
+    const kind = peak >= clipping_peak ? 'clipping' : rms < quiet_rms && peak < quiet_peak ? 'quiet' : '';
+    const fill = $('level-fill');
+    fill.style.width = `${(100 * (peak_db - meter_floor_db)) / -meter_floor_db}%`;
+    fill.className = 'meter-fill' + (kind ? ' ' + kind : '');
+    $('level').setAttribute('aria-valuenow', db.toFixed(0));
+    const hint = $('level-hint');
+    const text = kind === 'clipping' ? 'Clipping: turn the volume down.'
+      : kind === 'quiet' ? 'Too quiet: turn the volume up, or play the tape.' : 'Level good.';
+    if (hint.textContent !== text) hint.textContent = text;
+    hint.className = 'level-hint' + (kind ? ' ' + kind : '');
+    $('listen-time').textContent = clock_text(seconds);
+    hearing.seconds = seconds;
+  }
+
+  function add_wave({ min, max }) {
+    const keep = Math.round(live_seconds / window.tapetools.waveColumn);
+    for (let i = 0; i < min.length; i++) hearing.columns.push([min[i], max[i]]);
+    if (hearing.columns.length > keep) hearing.columns.splice(0, hearing.columns.length - keep);
+  }
+
+  // The last seconds of the input, newest at the right, each gap a red line.
+  function draw_live() {
+    const canvas = $('live');
+    if (!canvas.clientWidth) return;
+    const { context, width, height } = fit_canvas(canvas);
+    const bottom = 20;
+    const plot = height - bottom;
+    const middle = plot / 2;
+    context.fillStyle = '#fff';
+    context.fillRect(0, 0, width, height);
+    context.strokeStyle = '#c9ccd1';
+    context.beginPath();
+    context.moveTo(0, middle + 0.5);
+    context.lineTo(width, middle + 0.5);
+    context.stroke();
+    const column = window.tapetools.waveColumn;
+    const shown = live_seconds / column;
+    const x_of = (n) => width - ((hearing.columns.length - n) / shown) * width;
+    context.strokeStyle = '#1d1f21';
+    context.beginPath();
+    hearing.columns.forEach(([low, high], n) => {
+      const x = Math.round(x_of(n)) + 0.5;
+      context.moveTo(x, middle - high * middle);
+      context.lineTo(x, middle - low * middle + 1);
+    });
+    context.stroke();
+    const start = Math.max(0, hearing.seconds - live_seconds);
+    context.strokeStyle = '#b3261e';
+    context.lineWidth = 2;
+    context.beginPath();
+    for (const at of hearing.gaps) {
+      if (at < start) continue;
+      const x = width - ((hearing.seconds - at) / live_seconds) * width;
+      context.moveTo(x, 0);
+      context.lineTo(x, plot);
+    }
+    context.stroke();
+    time_axis(context, 0, width, plot, live_seconds, hearing.seconds - live_seconds);
+  }
+
+  function show_listen_messages(messages, failed) {
+    const list = show_messages($('listen-messages'), messages, failed);
+    if (failed) [...list.children].forEach((item) => { if (item.className === 'ok') item.className = 'error'; });
+  }
+
+  function listen() {
+    const section = $('listen-section');
+    clear_files($('heard'), hearing.urls);
+    set_download($('download-capture'), null);
+    $('listen-messages').textContent = '';
+    hearing.columns = [];
+    hearing.gaps = [];
+    hearing.seconds = 0;
+    $('listen').disabled = true;
+    $('listen-stop').disabled = false;
+    $('level-hint').textContent = 'Starting the input…';
+    section.dataset.listening = 'true';
+    let drawing = true;
+    const frame = () => {
+      draw_live();
+      if (drawing) requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+    hearing.session = window.tapetools.listen({
+      channel: $('listen-channel').value || null,
+      dataOnly: $('listen-data-only').checked,
+      onFile: (file) => add_file_row($('heard'), file, hearing.urls, 'heard on the tape'),
+      onLevel: show_level,
+      onWave: add_wave,
+      onGap: ({ seconds }) => hearing.gaps.push(seconds),
+    });
+    return hearing.session.done.then((result) => {
+      drawing = false;
+      draw_live();
+      hearing.session = null;
+      // The files verified as they passed are on the list already; the end
+      // gives every file, and the messages of those that failed.
+      clear_files($('heard'), hearing.urls);
+      for (const file of result.files) add_file_row($('heard'), file, hearing.urls, 'heard on the tape');
+      const messages = result.messages.slice();
+      if (result.dropouts > 0)
+        messages.push(`${result.dropouts} gap${result.dropouts === 1 ? '' : 's'} in the audio (red on the waveform)`);
+      show_listen_messages(messages, result.status !== 0);
+      if (result.wav.length > 0) set_download($('download-capture'), result.wav, 'recording.wav', 'audio/wav');
+      $('level-hint').textContent = 'Not listening.';
+      $('level-hint').className = 'level-hint';
+      $('level-fill').style.width = '0';
+      $('listen').disabled = false;
+      $('listen-stop').disabled = true;
+      delete section.dataset.listening;
+      return result;
+    });
+  }
+
+  function stop_listening() {
+    if (hearing.session) hearing.session.stop();
   }
 
   // ---- wiring ----
@@ -554,6 +749,12 @@
       });
       on_drop($('recording-section'), open_recording);
       $('read').addEventListener('click', read_recording);
+    }
+    if (tools.listen) {
+      $('listen-section').hidden = false;
+      $('heard').tBodies[0].before($('found').tHead.cloneNode(true));
+      $('listen').addEventListener('click', listen);
+      $('listen-stop').addEventListener('click', stop_listening);
     }
 
     $('encoding').disabled = true;

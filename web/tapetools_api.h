@@ -37,6 +37,22 @@ tool_result* list_tape(const unsigned char* bytes, size_t size, const char* cons
 tool_result* read_recording(const unsigned char* bytes, size_t size, const char* const* options,
                             int option_count, const char* name);
 
+// beepread on a recording while it is being made: frames of `channels`
+// interleaved float samples at `rate` fed as they come (the options "-d",
+// "--channel" and "left" or "right"; `name` stands for the recording in
+// messages). Each feed's result holds the files verified since the last one,
+// named as read_recording names them; a failed feed (a channel the input
+// lacks) says why. listen_gap notes that audio was lost before `frame`.
+// listen_finish ends it, frees the listener and gives what read_recording
+// gives for the whole recording, and where a file failed near lost audio,
+// says so.
+typedef struct tape_listener tape_listener;
+tape_listener* listen_start(double rate, int channels, const char* const* options, int option_count,
+                            const char* name);
+tool_result* listen_feed(tape_listener* listener, const float* samples, size_t frames);
+void listen_gap(tape_listener* listener, double frame);
+tool_result* listen_finish(tape_listener* listener);
+
 // The time in seconds from the start of the signal to the first byte of
 // its first block (the information block, or with `data_only` the data
 // block) for the short-pulse width `width` (microseconds, as for "-w").

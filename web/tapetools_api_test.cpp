@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -277,6 +279,98 @@ TEST(web_api, finds_the_first_block_behind_its_lead_in) {
   // 22000 short, 40 long, 40 short and one long pulse; 11000, 20, 20 and 1.
   EXPECT_DOUBLE_EQ(block_start("250", 0), 0.00025 * 44244);
   EXPECT_DOUBLE_EQ(block_start("100", 1), 0.0001 * 22124);
+}
+
+// The samples of an 8-bit mono WAV as beepcast writes it, as floats.
+std::vector<float> samples_of(const std::string& wav) {
+  const std::size_t data = wav.find("data") + 8;
+  std::vector<float> samples;
+  for (std::size_t i = data; i < wav.size(); ++i)
+    samples.push_back((static_cast<unsigned char>(wav[i]) - 128) / 128.0f);
+  return samples;
+}
+
+struct listen_run {
+  std::vector<std::vector<found_file>> fed;  // what each feed gave
+  std::vector<std::size_t> fed_at;           // frames fed when it gave files
+  result_ptr finished;
+};
+
+// Feeds the mono samples at 8000 Hz a chunk at a time, noting each gap.
+listen_run listen(const std::vector<float>& samples, std::vector<const char*> options = {},
+                  std::vector<double> gaps = {}) {
+  constexpr std::size_t chunk = 1000;
+  listen_run run;
+  tape_listener* listener = listen_start(8000, 1, options.data(), static_cast<int>(options.size()), "capture");
+  for (double gap : gaps) listen_gap(listener, gap);
+  for (std::size_t at = 0; at < samples.size(); at += chunk) {
+    const std::size_t frames = std::min(chunk, samples.size() - at);
+    result_ptr fed(listen_feed(listener, samples.data() + at, frames));
+    EXPECT_EQ(result_status(fed.get()), 0) << testing::PrintToString(messages(fed.get()));
+    if (result_file_count(fed.get()) > 0) {
+      run.fed.push_back(files(fed.get()));
+      run.fed_at.push_back(at + frames);
+    }
+  }
+  run.finished = result_ptr(listen_finish(listener));
+  return run;
+}
+
+TEST(web_api, listening_gives_each_file_as_soon_as_it_is_verified) {
+  const std::string one = output(convert("10 PRINT \"HI\"\n", {"-w"}, "one").get());
+  const std::string two = output(convert("10 PRINT \"A LONGER LINE\"\n20 END\n", {"-w"}, "two").get());
+  const std::vector<float> first = samples_of(output(render(one, {"-r", "8000"}).get()));
+  const std::vector<float> second = samples_of(output(render(two, {"-r", "8000"}).get()));
+  const std::vector<float> pause(8000, 0.0f);
+  std::vector<float> tape = pause;
+  tape.insert(tape.end(), first.begin(), first.end());
+  tape.insert(tape.end(), pause.begin(), pause.end());
+  const std::size_t second_starts = tape.size();
+  tape.insert(tape.end(), second.begin(), second.end());
+  tape.insert(tape.end(), pause.begin(), pause.end());
+
+  const listen_run run = listen(tape);
+  const std::vector<found_file> both = {{"01-ONE.mzt", one, true}, {"02-TWO.mzt", two, true}};
+  ASSERT_EQ(run.fed.size(), 2u);
+  EXPECT_EQ(run.fed[0], std::vector<found_file>{both[0]});
+  EXPECT_EQ(run.fed[1], std::vector<found_file>{both[1]});
+  EXPECT_LT(run.fed_at[0], second_starts);
+  EXPECT_EQ(result_status(run.finished.get()), 0);
+  EXPECT_TRUE(messages(run.finished.get()).empty());
+  EXPECT_EQ(files(run.finished.get()), both);
+
+  // Audio lost inside the second file's data block: the file fails, and
+  // the message says where the audio went.
+  std::vector<float> broken = tape;
+  const std::size_t lost = second_starts + second.size() - 1200;
+  std::fill(broken.begin() + static_cast<std::ptrdiff_t>(lost), broken.begin() + static_cast<std::ptrdiff_t>(lost + 160), 0.0f);
+  const listen_run gapped = listen(broken, {}, {static_cast<double>(lost)});
+  EXPECT_EQ(gapped.fed, std::vector<std::vector<found_file>>{{both[0]}});
+  EXPECT_EQ(result_status(gapped.finished.get()), 1);
+  const std::vector<std::string> said = messages(gapped.finished.get());
+  char expected[128];
+  std::snprintf(expected, sizeof expected, "audio was lost at %.1f s; close other programs and play it again\n",
+                static_cast<double>(lost) / 8000);
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[0].rfind("file 2 (\"TWO\"): damaged data block", 0), 0u) << said[0];
+  EXPECT_EQ(said[1], expected);
+  EXPECT_EQ(files(gapped.finished.get()), std::vector<found_file>{both[0]});
+}
+
+TEST(web_api, listening_to_no_tape_says_so) {
+  const listen_run quiet = listen(std::vector<float>(16000, 0.0f));
+  EXPECT_TRUE(quiet.fed.empty());
+  EXPECT_EQ(result_status(quiet.finished.get()), 1);
+  EXPECT_EQ(messages(quiet.finished.get()), std::vector<std::string>{"no tape signal found in capture\n"});
+
+  std::vector<const char*> right = {"--channel", "right"};
+  tape_listener* listener = listen_start(8000, 1, right.data(), 2, "capture");
+  const float sample = 0;
+  result_ptr fed(listen_feed(listener, &sample, 1));
+  EXPECT_EQ(result_status(fed.get()), 1);
+  EXPECT_EQ(messages(fed.get()), std::vector<std::string>{"capture has no right channel\n"});
+  result_ptr finished(listen_finish(listener));
+  EXPECT_EQ(messages(finished.get()), std::vector<std::string>{"capture has no right channel\n"});
 }
 
 TEST(web_api, leaves_no_scratch_files_behind) {

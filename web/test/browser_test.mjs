@@ -6,7 +6,10 @@
 //
 // Each image is also listed back, as tapelist lists it. Given beepread, the
 // page must also read a WAV that beepcast rendered back into the image that
-// beepread gives, and show beepread's message for a recording without one.
+// beepread gives, and show beepread's message for a recording without one,
+// and listen: the browser's fake audio input plays two programs that
+// beepcast rendered, and listen() must find both as they pass, byte for
+// byte the images, and hand back a WAV from which beepread reads them too.
 //
 // Run: node web/test/browser_test.mjs PAGE_DIR LISTPACK BEEPCAST TAPELIST [BEEPREAD]
 // (CHROMIUM names the browser when it is not /usr/bin/chromium).
@@ -28,6 +31,9 @@ if (!tapelist) {
 }
 
 const size_limit = 1024 * 1024;
+// A phone's width; not emulated as a touch device, which would load the page
+// again and lose what it shows.
+const phone = { width: 390, height: 844 };
 // puppeteer adds --headless itself.
 const chromium_flags = [
   '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -100,12 +106,62 @@ async function read_recording(page, file) {
   }, {}, path.basename(file));
 }
 
+// The samples of a 16-bit mono WAV as beepcast writes it.
+function pcm_of(wav) {
+  return wav.subarray(wav.indexOf('data') + 8);
+}
+
+// A 16-bit mono WAV of the PCM parts at `rate`.
+function wav_of(parts, rate) {
+  const data = Buffer.concat(parts);
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0);
+  header.writeUInt32LE(36 + data.length, 4);
+  header.write('WAVEfmt ', 8);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(1, 22);
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate * 2, 28);
+  header.writeUInt16LE(2, 32);
+  header.writeUInt16LE(16, 34);
+  header.write('data', 36);
+  header.writeUInt32LE(data.length, 40);
+  return Buffer.concat([header, data]);
+}
+
+// What the fake audio input plays: silence, a program, a pause, another
+// program, silence (after its end the input goes on with silence).
+const capture_rate = 44100;
+const capture_lead_seconds = 1.5;
+const capture = beepread && (() => {
+  const programs = ['HELLO', 'SECOND'].map((title, i) => {
+    const listing = path.join(scratch, `capture-${i}.bas`);
+    fs.writeFileSync(listing, i === 0 ? '10 PRINT "HELLO"\n' : '10 FOR I=1 TO 10:PRINT I*I:NEXT\n20 END\n');
+    const image = tool_output(listpack, ['-w', title, listing], path.join(scratch, `capture-${i}.mzt`));
+    const wav = tool_output(beepcast, ['-r', String(capture_rate), '-q', '16', path.join(scratch, `capture-${i}.mzt`)],
+      path.join(scratch, `capture-${i}.wav`));
+    return { image, pcm: pcm_of(wav) };
+  });
+  const pause = (seconds) => Buffer.alloc(Math.round(seconds * capture_rate) * 2);
+  const parts = [pause(capture_lead_seconds), programs[0].pcm, pause(1), programs[1].pcm, pause(1.5)];
+  const file = path.join(scratch, 'capture.wav');
+  fs.writeFileSync(file, wav_of(parts, capture_rate));
+  return {
+    file,
+    images: programs.map((p) => p.image),
+    seconds: parts.reduce((sum, p) => sum + p.length, 0) / 2 / capture_rate,
+    second_starts: (parts[0].length + parts[1].length + parts[2].length) / 2 / capture_rate,
+  };
+})();
+
 const profile = fs.mkdtempSync(path.join(scratch, 'profile-'));
 const browser = await puppeteer.launch({
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
   headless: true,
   userDataDir: profile,
-  args: chromium_flags,
+  args: [...chromium_flags, ...(capture ? ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
+    `--use-file-for-fake-audio-capture=${capture.file}%noloop`] : [])],
 });
 const browser_session = await browser.target().createCDPSession();
 
@@ -331,10 +387,104 @@ try {
     await shot(page, 'recording-refused');
   }
 
-  await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
+  if (beepread) {
+    // The capture through listen(): both programs as they pass, and the WAV
+    // of it, which beepread reads back to the same images.
+    const heard = await page.evaluate(async (seconds) => {
+      const media = navigator.mediaDevices;
+      const original = media.getUserMedia;
+      const asked = [];
+      media.getUserMedia = (constraints) => {
+        asked.push(constraints);
+        return original.call(media, constraints);
+      };
+      const on_file = [];
+      let levels = 0, latest = 0;
+      const session = tapetools.listen({
+        seconds,
+        onFile: (f) => on_file.push({ name: f.name, image: btoa(String.fromCharCode(...f.image)), seconds: latest }),
+        onLevel: (level) => { levels++; latest = level.seconds; },
+      });
+      const r = await session.done;
+      media.getUserMedia = original;
+      let wav = '';
+      for (let i = 0; i < r.wav.length; i += 0x8000) wav += String.fromCharCode(...r.wav.subarray(i, i + 0x8000));
+      return {
+        asked, on_file, levels, status: r.status, messages: r.messages, dropouts: r.dropouts, wav: btoa(wav),
+        files: r.files.map((f) => ({ name: f.name, image: btoa(String.fromCharCode(...f.image)), verified: f.verified })),
+      };
+    }, capture.seconds + 1);
+    const audio = heard.asked.length === 1 && heard.asked[0].audio;
+    check(audio && audio.echoCancellation === false && audio.noiseSuppression === false &&
+      audio.autoGainControl === false && audio.channelCount !== undefined,
+    `listen: the input asked for without voice processing ${JSON.stringify(heard.asked)}`);
+    const bytes = (b64) => Buffer.from(b64, 'base64');
+    const expected_names = ['01-HELLO.mzt', '02-SECOND.mzt'];
+    check(heard.on_file.length === 2 && heard.on_file.every((f, i) => f.name === expected_names[i] &&
+      same_bytes(bytes(f.image), capture.images[i])),
+    `listen: onFile gave each program once, byte for byte ${JSON.stringify(heard.on_file.map((f) => [f.name, f.seconds]))}`);
+    check(heard.on_file.length > 0 && heard.on_file[0].seconds < capture.second_starts,
+      `listen: the first program given before the second began (${capture.second_starts.toFixed(1)} s)`);
+    check(heard.status === 0 && heard.messages.length === 0 && heard.files.length === 2 &&
+      heard.files.every((f, i) => f.verified && f.name === expected_names[i] && same_bytes(bytes(f.image), capture.images[i])),
+    `listen: done gives both files ${JSON.stringify([heard.status, heard.messages, heard.files.map((f) => f.name)])}`);
+    check(heard.levels > 0 && Number.isInteger(heard.dropouts), `listen: ${heard.levels} levels, ${heard.dropouts} dropouts`);
+    const kept = path.join(scratch, 'kept.wav');
+    fs.writeFileSync(kept, bytes(heard.wav));
+    const reread = path.join(scratch, 'reread');
+    fs.mkdirSync(reread);
+    execFileSync(beepread, [kept, reread], { stdio: ['ignore', 'ignore', 'pipe'] });
+    const reread_files = fs.readdirSync(reread).sort();
+    check(JSON.stringify(reread_files) === JSON.stringify(expected_names) &&
+      reread_files.every((f, i) => same_bytes(fs.readFileSync(path.join(reread, f)), capture.images[i])),
+    `listen: beepread reads the WAV of the capture back ${JSON.stringify(reread_files)}`);
+
+    // The page's own controls on the silence after the tape: the live view
+    // at both widths, and the end says there was no tape.
+    await page.click('#listen');
+    await page.waitForFunction(() => document.getElementById('listen-time').textContent !== '0:00', { timeout: 10000 });
+    await shot(page, 'listening');
+    await page.setViewport(phone);
+    await shot(page, 'listening-phone');
+    const listening_overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+    check(listening_overflow <= 0, `listening fits a phone screen (overflow ${listening_overflow} px)`);
+    await page.click('#listen-stop');
+    await page.waitForFunction(() => !document.getElementById('listen-section').dataset.listening, { timeout: 10000 });
+    const quiet = await page.$$eval('#listen-messages li', (items) => items.map((i) => [i.className, i.textContent]));
+    check(quiet.length === 1 && quiet[0][0] === 'error' && quiet[0][1].startsWith('no tape signal found'),
+      `listen: silence ends with ${JSON.stringify(quiet)}`);
+    check(await page.$eval('#download-capture', (e) => e.getAttribute('aria-disabled') === 'false'),
+      'listen: the recording can be saved');
+    await page.setViewport({ width: 1200, height: 900 });
+
+    // An input refused or missing: the page says what to do.
+    for (const [error, start] of [['NotAllowedError', 'the microphone was refused: allow it'],
+      ['NotFoundError', 'no audio input found: connect']]) {
+      await page.evaluate((name) => {
+        window.real_media = navigator.mediaDevices.getUserMedia;
+        navigator.mediaDevices.getUserMedia = () => Promise.reject(new DOMException('denied', name));
+      }, error);
+      await page.click('#listen');
+      await page.waitForFunction(() => !document.getElementById('listen-section').dataset.listening &&
+        document.querySelector('#listen-messages li'));
+      const said = await page.$$eval('#listen-messages li', (items) => items.map((i) => [i.className, i.textContent]));
+      await page.evaluate(() => { navigator.mediaDevices.getUserMedia = window.real_media; });
+      check(said.length === 1 && said[0][0] === 'error' && said[0][1].startsWith(start),
+        `listen: ${error} ends with ${JSON.stringify(said)}`);
+    }
+  }
+
+  await page.setViewport(phone);
   await shot(page, 'phone');
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
   check(overflow <= 0, `fits a phone screen (overflow ${overflow} px)`);
+  const cut = await page.$$eval('.found button, .found a', (controls) => controls
+    .filter((c) => c.getBoundingClientRect().right > c.closest('.found-box').getBoundingClientRect().right + 0.5)
+    .map((c) => c.getAttribute('aria-label')));
+  check(cut.length === 0, `no button of a file is cut off on a phone ${JSON.stringify(cut)}`);
+  const apart = await page.$eval('#replace-unknown', (box) =>
+    Math.abs(box.getBoundingClientRect().top - box.labels[0].getBoundingClientRect().top));
+  check(apart < 8, `the "Store ?" box sits beside its label on a phone (${apart.toFixed(0)} px apart)`);
 
   const unlabelled = await page.$$eval('input, select, textarea, button', (controls) =>
     controls.filter((c) => c.type !== 'hidden' && !(c.labels && c.labels.length) &&
