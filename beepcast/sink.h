@@ -51,12 +51,10 @@ class byte_sink {
   std::uint8_t* end_ = nullptr;
 };
 
-// Large buffers in front of a stdio stream, handed on in blocks of their
-// size: a second thread writes each full block while the next one fills,
-// so that rendering and the system's copy of the bytes overlap. Every
-// failure of the stream is an error carrying "cannot write NAME\n" (found
-// at the next block, or at the close). What was written before a failure
-// elsewhere is still flushed when the sink is destroyed.
+// A large buffer in front of a stdio stream, handed on in blocks of its
+// size. Every failure of the stream is an error carrying "cannot write
+// NAME\n". What was written before a failure elsewhere is still flushed
+// when the sink is destroyed.
 class file_sink : public byte_sink {
  public:
   file_sink(std::FILE* stream, std::string name, bool owned);
@@ -69,22 +67,14 @@ class file_sink : public byte_sink {
   void close();
 
  private:
-  class block_writer;
-
   void overflow(const std::uint8_t* bytes, std::size_t count) override;
-  // Hands the filled part of the buffer to the writer and goes on in the
-  // other buffer.
   void flush();
-  // Flushes and waits until every block is written.
-  void drain();
   [[noreturn]] void fail() const;
 
   std::FILE* stream_;
   std::string name_;
   bool owned_;
-  std::unique_ptr<std::uint8_t[]> buffers_;  // two, one filling while the other is written
-  std::uint8_t* buffer_;                     // the one filling
-  std::unique_ptr<block_writer> writer_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
 };
 
 class memory_sink : public byte_sink {

@@ -7,8 +7,8 @@ limits of this machine, measured in one run and printed as one table.
 Builds optimised binaries, generates a maximal listing (an image of about
 64 KiB) and one ten times smaller, converts them, renders the images, and
 compares each tool with a plain program doing the same amount of I/O:
-listpack with iconv decoding the same listing, beepcast with `dd bs=64k`
-copying its WAV from the page cache. tapelist lists the images and is compared
+listpack with iconv decoding the same listing, beepcast with a plain copy
+writing the same number of bytes. tapelist lists the images and is compared
 with listpack converting the same program.
 """
 import argparse
@@ -129,12 +129,11 @@ def main():
                 mzt = files[label][1]
                 t, rss = best(tools["measure"], [tools["beepcast"]] + options + [mzt, wav], args.repeat)
                 size = os.path.getsize(wav)
-                copy_t, _ = best(tools["measure"], ["dd", "if=" + wav, "of=" + copy, "bs=64k",
-                                                     "status=none"], args.repeat)
+                copy_t, _ = best(tools["measure"], ["cp", wav, copy], args.repeat)
                 setting = " ".join(options) or "defaults"
                 rows.append(("beepcast", "%s image, %s (%.1f MB out)" % (label, setting, size / 1e6),
                              "%.1f MB/s" % (size / t / 1e6),
-                             "%.2fx dd copy" % (t / copy_t), "%d KiB" % rss))
+                             "%.2fx plain copy" % (t / copy_t), "%d KiB" % rss))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
