@@ -48,7 +48,7 @@ std::vector<std::string> split_arguments(const std::uint8_t* data, std::size_t s
 }
 
 // What a plain reading of the command line gives, independently of the
-// scan: the value after each of -r -q -c -w -s stored in its setting's width,
+// scan: the value after each of -r -q -c -w -s (or attached to it) stored in its setting's width,
 // the last one winning; the message of the first bad value, or of a width
 // that is negative (refused) or not longer than a sample period; and the number
 // of arguments left after the options.
@@ -63,11 +63,17 @@ reading plain_reading(const std::vector<std::string>& args) {
   beepcast::settings& s = r.settings;
   std::size_t i = 0;
   for (; i < args.size() && !args[i].empty() && args[i][0] == '-' && args[i] != "-"; ++i) {
-    const std::string& option = args[i];
+    std::string option = args[i];
     if (option == "-d") s.with_information_block = false;
+    // "-r44100": the value attached to its option.
+    std::string attached;
+    if (option.size() > 2 && std::string_view("rqcws").find(option[1]) != std::string_view::npos) {
+      attached = option.substr(2);
+      option.resize(2);
+    }
     if (option != "-r" && option != "-q" && option != "-c" && option != "-w" && option != "-s") continue;
-    if (i + 1 == args.size()) break;
-    const std::uint64_t value = decimal_value(args[++i]);
+    if (attached.empty() && i + 1 == args.size()) break;
+    const std::uint64_t value = decimal_value(attached.empty() ? args[++i] : attached);
     if (option == "-r") s.sampling_rate = static_cast<std::uint32_t>(value);
     if (option == "-q") s.quantization_bits = static_cast<std::uint8_t>(value);
     if (option == "-c") s.channels = static_cast<std::uint8_t>(value);

@@ -245,7 +245,7 @@ def read_back_cases(run, renders, kana_image, work):
                      {"in.flac": b"fLaC\0\0\0\x22" + bytes(34)}, 1, "err",
                      b"cannot read in.flac: not a WAV file (this build reads WAV only)\n")
     run.windows_case("beepread --help", "beepread", ["--help"], {}, 0, "out",
-                     b"  recording        WAV file (this build reads WAV only), - for standard input\n",
+                     b"  recording: WAV file (this build reads WAV only), - for standard input\n",
                      whole=False)
 
 
