@@ -16,8 +16,8 @@ namespace tapelist {
 
 namespace {
 
-constexpr std::uint8_t run_open = 0x10;
-constexpr std::uint8_t run_close = 0x11;
+using listpack::run_close;
+using listpack::run_open;
 constexpr std::uint8_t colon = 0x3A;
 constexpr std::uint8_t apostrophe = 0x27;
 constexpr std::uint8_t question_mark = 0x3F;

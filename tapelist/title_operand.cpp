@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "charset.h"
 #include "normalize.h"
 #include "tape_layout.h"
 
@@ -16,8 +17,8 @@ namespace tapelist {
 namespace {
 
 constexpr std::size_t title_limit = 16;
-constexpr char run_open = 0x10;  // starts a shifted run
-constexpr char run_close = 0x11;
+using listpack::run_close;
+using listpack::run_open;
 
 bool is_lower_case(char16_t c) { return c >= u'a' && c <= u'z'; }
 
