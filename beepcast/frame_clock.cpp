@@ -14,7 +14,7 @@
 // holds them exactly: plain double additions give the very same running
 // times. Steps near top, and the first steps of each binade, go through
 // the full arithmetic.
-#include "frame_clock.h"
+#include "beepcast/frame_clock.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "frame_clock.h"
+#include "beepcast/frame_clock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "pulse_model.h"
+#include "tests/pulse_model.h"
 
 namespace beepcast {
 namespace {

@@ -1,10 +1,10 @@
 // Lead-ins, bytes on tape and block checksums.
-#include "framing.h"
+#include "beepcast/framing.h"
 
 #include <bit>
 #include <limits>
 
-#include "error.h"
+#include "beepcast/error.h"
 
 namespace beepcast {
 

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "pulse.h"
-#include "settings.h"
-#include "source.h"
-#include "tape_layout.h"
+#include "beepcast/pulse.h"
+#include "beepcast/settings.h"
+#include "beepcast/source.h"
+#include "common/tape_layout.h"
 
 namespace beepcast {
 

@@ -1,10 +1,10 @@
-#include "framing.h"
+#include "beepcast/framing.h"
 
 #include <gtest/gtest.h>
 
-#include "error.h"
-#include "wav.h"
-#include "wav_decoder.h"
+#include "beepcast/error.h"
+#include "beepcast/wav.h"
+#include "tests/wav_decoder.h"
 
 namespace beepcast {
 namespace {

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics.h"
-#include "error.h"
-#include "files.h"
-#include "open_notes.h"
-#include "options.h"
-#include "render.h"
+#include "common/diagnostics.h"
+#include "beepcast/error.h"
+#include "platform/files.h"
+#include "common/open_notes.h"
+#include "beepcast/options.h"
+#include "beepcast/render.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Option scan, value conversions and the checks that run before any file is
 // opened.
-#include "options.h"
+#include "beepcast/options.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
 
-#include "error.h"
-#include "soft_extended.h"
+#include "beepcast/error.h"
+#include "beepcast/soft_extended.h"
 
 namespace beepcast {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "diagnostics.h"
-#include "error.h"
-#include "settings.h"
+#include "common/diagnostics.h"
+#include "beepcast/error.h"
+#include "beepcast/settings.h"
 
 namespace beepcast {
 

@@ -1,8 +1,8 @@
-#include "options.h"
+#include "beepcast/options.h"
 
 #include <gtest/gtest.h>
 
-#include "error.h"
+#include "beepcast/error.h"
 
 namespace beepcast {
 namespace {

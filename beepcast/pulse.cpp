@@ -19,12 +19,12 @@
 //   where it does not are the exact ends worked out.
 // The grid shortcuts and the reuse of the last pulse together make it about
 // twice as fast again.
-#include "pulse.h"
+#include "beepcast/pulse.h"
 
 #include <algorithm>
 
-#include "error.h"
-#include "signal_limits.h"
+#include "beepcast/error.h"
+#include "beepcast/signal_limits.h"
 
 namespace beepcast {
 

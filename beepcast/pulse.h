@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "frame_clock.h"
-#include "sample_buffer.h"
-#include "sample_grid.h"
-#include "settings.h"
-#include "sink.h"
-#include "soft_extended.h"
+#include "beepcast/frame_clock.h"
+#include "beepcast/sample_buffer.h"
+#include "beepcast/sample_grid.h"
+#include "beepcast/settings.h"
+#include "beepcast/sink.h"
+#include "beepcast/soft_extended.h"
 
 namespace beepcast {
 

@@ -1,13 +1,13 @@
-#include "pulse.h"
+#include "beepcast/pulse.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <utility>
 
-#include "error.h"
-#include "pulse_model.h"
-#include "wav_decoder.h"
+#include "beepcast/error.h"
+#include "tests/pulse_model.h"
+#include "tests/wav_decoder.h"
 
 namespace beepcast {
 namespace {

@@ -6,19 +6,19 @@
 // the data, and the header goes out first. Before anything is written the
 // signal's length is checked against what a WAV file and the frame grid can
 // hold. The output is never the file being read.
-#include "render.h"
+#include "beepcast/render.h"
 
 #include <new>
 
-#include "error.h"
-#include "files.h"
-#include "framing.h"
-#include "pulse.h"
-#include "signal_length.h"
-#include "signal_limits.h"
-#include "sink.h"
-#include "source.h"
-#include "wav.h"
+#include "beepcast/error.h"
+#include "platform/files.h"
+#include "beepcast/framing.h"
+#include "beepcast/pulse.h"
+#include "beepcast/signal_length.h"
+#include "beepcast/signal_limits.h"
+#include "beepcast/sink.h"
+#include "beepcast/source.h"
+#include "beepcast/wav.h"
 
 namespace beepcast {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics.h"
-#include "settings.h"
+#include "common/diagnostics.h"
+#include "beepcast/settings.h"
 
 namespace beepcast {
 

@@ -1,11 +1,11 @@
 // Filling the pulse samples at the two levels of each sample size.
-#include "sample_buffer.h"
+#include "beepcast/sample_buffer.h"
 
 #include <cstring>
 #include <limits>
 #include <new>
 
-#include "error.h"
+#include "beepcast/error.h"
 
 namespace beepcast {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "settings.h"
-#include "sink.h"
+#include "beepcast/settings.h"
+#include "beepcast/sink.h"
 
 namespace beepcast {
 

@@ -1,4 +1,4 @@
-#include "sample_buffer.h"
+#include "beepcast/sample_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -28,12 +28,12 @@
 // double not below it. When lo > 0 it lies in [hi, hi + ulp/2] and is hi
 // itself exactly when lo is at most half an extended spacing above hi,
 // ulp / 2^12; otherwise the next double up is the least one above it.
-#include "sample_grid.h"
+#include "beepcast/sample_grid.h"
 
 #include <bit>
 #include <limits>
 
-#include "uint128.h"
+#include "beepcast/uint128.h"
 
 namespace beepcast {
 

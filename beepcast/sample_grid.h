@@ -9,7 +9,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "soft_extended.h"
+#include "beepcast/soft_extended.h"
 
 namespace beepcast {
 

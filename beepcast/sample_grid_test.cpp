@@ -1,4 +1,4 @@
-#include "sample_grid.h"
+#include "beepcast/sample_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "pulse_model.h"
+#include "tests/pulse_model.h"
 
 namespace beepcast {
 namespace {

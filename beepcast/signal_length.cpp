@@ -1,9 +1,9 @@
 // Frame-count bounds of a signal, in saturating integer arithmetic.
-#include "signal_length.h"
+#include "beepcast/signal_length.h"
 
-#include "soft_extended.h"
-#include "framing.h"
-#include "signal_limits.h"
+#include "beepcast/soft_extended.h"
+#include "beepcast/framing.h"
+#include "beepcast/signal_limits.h"
 
 namespace beepcast {
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-#include "settings.h"
+#include "beepcast/settings.h"
 
 namespace beepcast {
 

@@ -1,9 +1,9 @@
-#include "signal_length.h"
+#include "beepcast/signal_length.h"
 
 #include <gtest/gtest.h>
 
-#include "framing.h"
-#include "signal_limits.h"
+#include "beepcast/framing.h"
+#include "beepcast/signal_limits.h"
 
 namespace beepcast {
 namespace {

@@ -1,9 +1,9 @@
 // Byte sinks of the WAV writer.
-#include "sink.h"
+#include "beepcast/sink.h"
 
 #include <algorithm>
 
-#include "error.h"
+#include "beepcast/error.h"
 
 namespace beepcast {
 

@@ -1,7 +1,7 @@
 // The colder half of the software extended arithmetic: quotients, the sums
 // and products that the inline paths leave, and conversions to double at
 // the edges of its range.
-#include "soft_extended.h"
+#include "beepcast/soft_extended.h"
 
 #include <bit>
 #include <utility>

@@ -23,7 +23,7 @@
 #include <limits>
 #include <utility>
 
-#include "uint128.h"
+#include "beepcast/uint128.h"
 
 namespace beepcast {
 

@@ -1,7 +1,7 @@
 // The software extended arithmetic: exact results worked out by hand, and a
 // bit-for-bit comparison with the x87 long double wherever the machine has
 // one, on edge operands, random operands and the running times of pulses.
-#include "soft_extended.h"
+#include "beepcast/soft_extended.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Buffered reading of the input stream.
-#include "source.h"
+#include "beepcast/source.h"
 
 #include <utility>
 
-#include "error.h"
+#include "beepcast/error.h"
 
 namespace beepcast {
 

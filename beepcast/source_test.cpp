@@ -1,11 +1,11 @@
-#include "source.h"
+#include "beepcast/source.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 
-#include "error.h"
+#include "beepcast/error.h"
 
 namespace beepcast {
 namespace {

@@ -1,5 +1,5 @@
 // RIFF/WAVE header fields, little-endian.
-#include "wav.h"
+#include "beepcast/wav.h"
 
 namespace beepcast {
 

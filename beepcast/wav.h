@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "settings.h"
-#include "sink.h"
+#include "beepcast/settings.h"
+#include "beepcast/sink.h"
 
 namespace beepcast {
 

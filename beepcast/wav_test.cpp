@@ -1,4 +1,4 @@
-#include "wav.h"
+#include "beepcast/wav.h"
 
 #include <gtest/gtest.h>
 

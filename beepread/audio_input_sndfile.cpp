@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "audio_input.h"
-#include "error.h"
+#include "beepread/audio_input.h"
+#include "beepread/error.h"
 
 namespace beepread {
 

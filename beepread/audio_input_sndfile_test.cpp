@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "audio_input.h"
-#include "render.h"
-#include "run_program.h"
-#include "wav_reader.h"
+#include "beepread/audio_input.h"
+#include "beepcast/render.h"
+#include "tests/run_program.h"
+#include "beepread/wav_reader.h"
 
 namespace beepread {
 namespace {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <optional>
 
-#include "audio_input.h"
-#include "error.h"
-#include "files.h"
-#include "wav_reader.h"
+#include "beepread/audio_input.h"
+#include "beepread/error.h"
+#include "platform/files.h"
+#include "beepread/wav_reader.h"
 
 namespace beepread {
 

@@ -1,14 +1,14 @@
 // A reading: edges from one detector, whole pulses timed from one rising
 // edge to the next (and, for inverted polarity, from one falling edge to the
 // next), silence where the edges stop.
-#include "decoder.h"
+#include "beepread/decoder.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "edge_detector.h"
-#include "plain_trigger.h"
-#include "vote.h"
+#include "beepread/edge_detector.h"
+#include "beepread/plain_trigger.h"
+#include "beepread/vote.h"
 
 namespace beepread {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "tape_parser.h"
+#include "beepread/tape_parser.h"
 
 namespace beepread {
 

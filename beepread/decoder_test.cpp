@@ -2,7 +2,7 @@
 // stretch that looked like a lead-in but gave no file sends it back for
 // every reading, and a doubtful pulse sends it from the plain trigger to
 // the filtered reading.
-#include "decoder.h"
+#include "beepread/decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tuning of the edge detector, its response to a block of samples, and the
 // time of an edge.
-#include "edge_detector.h"
+#include "beepread/edge_detector.h"
 
 #include <algorithm>
 #include <array>

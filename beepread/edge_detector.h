@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lanes.h"
+#include "beepread/lanes.h"
 
 namespace beepread {
 

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "audio_input.h"
-#include "decoder.h"
-#include "diagnostics.h"
-#include "error.h"
-#include "files.h"
-#include "open_notes.h"
-#include "options.h"
-#include "recording.h"
-#include "report.h"
+#include "beepread/audio_input.h"
+#include "beepread/decoder.h"
+#include "common/diagnostics.h"
+#include "beepread/error.h"
+#include "platform/files.h"
+#include "common/open_notes.h"
+#include "beepread/options.h"
+#include "beepread/recording.h"
+#include "beepread/report.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Option scan: options and operands in any order, "--" ends the options.
-#include "options.h"
+#include "beepread/options.h"
 
 #include <algorithm>
 
-#include "audio_input.h"
-#include "error.h"
+#include "beepread/audio_input.h"
+#include "beepread/error.h"
 
 namespace beepread {
 

@@ -1,5 +1,5 @@
 // How fast the plain trigger's middle and level follow the signal.
-#include "plain_trigger.h"
+#include "beepread/plain_trigger.h"
 
 #include <cmath>
 

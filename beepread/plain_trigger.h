@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "edge_detector.h"
-#include "lanes.h"
+#include "beepread/edge_detector.h"
+#include "beepread/lanes.h"
 
 namespace beepread {
 

@@ -1,7 +1,7 @@
 // The plain trigger finds the crossings of a clean signal to a fraction of
 // a frame, whatever its offset, however the samples come in, and lets a
 // ripple within its margin pass.
-#include "plain_trigger.h"
+#include "beepread/plain_trigger.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The passes of a recording through the decoder.
-#include "recording.h"
+#include "beepread/recording.h"
 
-#include "error.h"
+#include "beepread/error.h"
 
 namespace beepread {
 

@@ -8,9 +8,9 @@
 #include <functional>
 #include <vector>
 
-#include "audio_input.h"
-#include "decoder.h"
-#include "options.h"
+#include "beepread/audio_input.h"
+#include "beepread/decoder.h"
+#include "beepread/options.h"
 
 namespace beepread {
 

@@ -1,12 +1,12 @@
 // The judgement of each file found: a block is good only when it ends at a
 // byte boundary, every byte is framed alike and its checksum holds.
-#include "report.h"
+#include "beepread/report.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "name_text.h"
-#include "tape_layout.h"
+#include "tapelist/name_text.h"
+#include "common/tape_layout.h"
 
 namespace beepread {
 

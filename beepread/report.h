@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "decoder.h"
-#include "diagnostics.h"
-#include "options.h"
+#include "beepread/decoder.h"
+#include "common/diagnostics.h"
+#include "beepread/options.h"
 
 namespace tapelist {
 class name_reader;

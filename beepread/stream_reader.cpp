@@ -1,5 +1,5 @@
 // A decoder per stretch of the recording that ends in a verified file.
-#include "stream_reader.h"
+#include "beepread/stream_reader.h"
 
 #include <algorithm>
 #include <cmath>

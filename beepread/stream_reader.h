@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "decoder.h"
+#include "beepread/decoder.h"
 
 namespace beepread {
 

@@ -1,6 +1,6 @@
 // A recording read while it is made: each file once, in order, as soon as
 // it is verified; a stretch of failed files is let go after a long pause.
-#include "stream_reader.h"
+#include "beepread/stream_reader.h"
 
 #include <gtest/gtest.h>
 

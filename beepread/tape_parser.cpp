@@ -2,13 +2,13 @@
 // to measure, a tape mark of long then short pulses, one long pulse, then
 // bytes (long start pulse, eight bits from the highest, stop pulses) up to
 // the block's end, where the pulses stop or a lead-in starts again.
-#include "tape_parser.h"
+#include "beepread/tape_parser.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
-#include "tape_layout.h"
+#include "common/tape_layout.h"
 
 namespace beepread {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "tape_layout.h"
+#include "common/tape_layout.h"
 
 namespace beepread {
 

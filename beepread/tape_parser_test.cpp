@@ -1,7 +1,7 @@
 // The parser tells short pulses from long ones where the sample grid makes
 // every pulse a whole number of frames, and joins a pulse that noise split
 // in two, doubting the byte it belongs to.
-#include "tape_parser.h"
+#include "beepread/tape_parser.h"
 
 #include <gtest/gtest.h>
 

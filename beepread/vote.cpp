@@ -2,7 +2,7 @@
 // readings gather where bytes begin, and the block is the chain of those
 // places, each a byte's length after the last, that most readings agree
 // with.
-#include "vote.h"
+#include "beepread/vote.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "tape_parser.h"
+#include "beepread/tape_parser.h"
 
 namespace beepread {
 

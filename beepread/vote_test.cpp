@@ -2,7 +2,7 @@
 // single readings got wrong, slips and noise included, but gives nothing
 // that most readings did not frame; a slip that a good block hides shows
 // against surer readings.
-#include "vote.h"
+#include "beepread/vote.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // WAV files by hand: the RIFF chunks up to the samples, then the samples a
 // buffer at a time.
-#include "wav_reader.h"
+#include "beepread/wav_reader.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "error.h"
+#include "beepread/error.h"
 
 namespace beepread {
 

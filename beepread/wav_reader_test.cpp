@@ -1,6 +1,6 @@
 // The WAV reader on small hand-made files: every sample format in both
 // header forms, the chunk layouts writers leave, and headers that lie.
-#include "wav_reader.h"
+#include "beepread/wav_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
+#include "beepread/error.h"
 
 namespace beepread {
 namespace {

@@ -1,5 +1,5 @@
 // The GNU form of warnings and the policy of --strict and --no-warnings.
-#include "diagnostics.h"
+#include "common/diagnostics.h"
 
 namespace diagnostics {
 

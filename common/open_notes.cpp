@@ -1,7 +1,7 @@
 // The reasons a file does not open, in words.
-#include "open_notes.h"
+#include "common/open_notes.h"
 
-#include "diagnostics.h"
+#include "common/diagnostics.h"
 
 namespace diagnostics {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "audio_input.h"
-#include "decoder.h"
-#include "error.h"
-#include "properties.h"
-#include "wav_reader.h"
+#include "beepread/audio_input.h"
+#include "beepread/decoder.h"
+#include "beepread/error.h"
+#include "fuzz/properties.h"
+#include "beepread/wav_reader.h"
 
 namespace {
 

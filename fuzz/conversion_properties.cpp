@@ -11,11 +11,11 @@
 #include <optional>
 #include <string_view>
 
-#include "converter.h"
-#include "error.h"
-#include "properties.h"
-#include "tape_image.h"
-#include "text_input.h"
+#include "listpack/converter.h"
+#include "listpack/error.h"
+#include "fuzz/properties.h"
+#include "listpack/tape_image.h"
+#include "listpack/text_input.h"
 
 namespace fuzz {
 

@@ -1,6 +1,6 @@
 // libFuzzer entry: convert_euc_jp. Its input and the properties it checks are
 // described in conversion_properties.cpp.
-#include "properties.h"
+#include "fuzz/properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::enforce(fuzz::check_euc_jp_conversion(data, size));

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <limits>
 
-#include "soft_extended.h"
-#include "properties.h"
+#include "beepcast/soft_extended.h"
+#include "fuzz/properties.h"
 
 namespace fuzz {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "char_class.h"
-#include "keywords.h"
-#include "properties.h"
+#include "listpack/char_class.h"
+#include "listpack/keywords.h"
+#include "fuzz/properties.h"
 
 namespace fuzz {
 

@@ -1,8 +1,8 @@
 // Properties of the pre-pass on arbitrary lines: it equals splitting and
 // folding each character by itself, it grows the line by one character per
 // split, and a second pass changes nothing.
-#include "normalize.h"
-#include "properties.h"
+#include "listpack/normalize.h"
+#include "fuzz/properties.h"
 
 namespace fuzz {
 

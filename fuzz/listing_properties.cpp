@@ -9,11 +9,11 @@
 #include <memory>
 #include <string_view>
 
-#include "converter.h"
-#include "image.h"
-#include "listing.h"
-#include "properties.h"
-#include "text_input.h"
+#include "listpack/converter.h"
+#include "tapelist/image.h"
+#include "tapelist/listing.h"
+#include "fuzz/properties.h"
+#include "listpack/text_input.h"
 
 namespace fuzz {
 

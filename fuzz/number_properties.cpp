@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "character.h"
-#include "error.h"
-#include "number.h"
-#include "properties.h"
+#include "listpack/character.h"
+#include "listpack/error.h"
+#include "listpack/number.h"
+#include "fuzz/properties.h"
 
 namespace fuzz {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
-#include "options.h"
-#include "properties.h"
+#include "beepcast/error.h"
+#include "beepcast/options.h"
+#include "fuzz/properties.h"
 
 namespace fuzz {
 

@@ -19,17 +19,17 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
-#include "framing.h"
-#include "options.h"
-#include "properties.h"
-#include "pulse_model.h"
-#include "pulse.h"
-#include "signal_length.h"
-#include "sink.h"
-#include "source.h"
-#include "wav.h"
-#include "wav_decoder.h"
+#include "beepcast/error.h"
+#include "beepcast/framing.h"
+#include "beepcast/options.h"
+#include "fuzz/properties.h"
+#include "tests/pulse_model.h"
+#include "beepcast/pulse.h"
+#include "beepcast/signal_length.h"
+#include "beepcast/sink.h"
+#include "beepcast/source.h"
+#include "beepcast/wav.h"
+#include "tests/wav_decoder.h"
 
 namespace fuzz {
 

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "properties.h"
+#include "fuzz/properties.h"
 
 namespace fuzz {
 

@@ -1,6 +1,6 @@
 // libFuzzer entry: tape_listing. Its input and the properties it checks are
 // described in listing_properties.cpp.
-#include "properties.h"
+#include "fuzz/properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::enforce(fuzz::check_tape_listing(data, size));

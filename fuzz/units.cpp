@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "properties.h"
+#include "fuzz/properties.h"
 
 namespace fuzz {
 

@@ -1,13 +1,13 @@
 // Character classes of the listing, independent of the machine's locales:
 // letters and upper-casing from the generated Unicode tables, ASCII digits,
 // and an integer reader that takes what the C library's wcstol takes.
-#include "char_class.h"
+#include "listpack/char_class.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
-#include "unicode_tables.h"
+#include "listpack/unicode_tables.h"
 
 namespace listpack {
 

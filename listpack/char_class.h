@@ -3,7 +3,7 @@
 // number conversions pass over.
 #pragma once
 
-#include "character.h"
+#include "listpack/character.h"
 
 namespace listpack {
 

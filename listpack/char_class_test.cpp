@@ -1,4 +1,4 @@
-#include "char_class.h"
+#include "listpack/char_class.h"
 
 #include <gtest/gtest.h>
 

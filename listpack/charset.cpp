@@ -1,6 +1,6 @@
 // The machine character code: the table of the machine's 256 character codes,
 // the kana shift table, and the two lookups the tokenizer applies to text.
-#include "charset.h"
+#include "listpack/charset.h"
 
 #include <algorithm>
 #include <array>

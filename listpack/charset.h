@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "character.h"
+#include "listpack/character.h"
 
 namespace listpack {
 

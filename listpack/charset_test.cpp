@@ -1,4 +1,4 @@
-#include "charset.h"
+#include "listpack/charset.h"
 
 #include <gtest/gtest.h>
 

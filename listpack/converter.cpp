@@ -1,12 +1,12 @@
 // The per-line driver around the tokenizer.
-#include "converter.h"
+#include "listpack/converter.h"
 
 #include <cstdint>
 
-#include "char_class.h"
-#include "error.h"
-#include "normalize.h"
-#include "tokenizer.h"
+#include "listpack/char_class.h"
+#include "listpack/error.h"
+#include "listpack/normalize.h"
+#include "listpack/tokenizer.h"
 
 namespace listpack {
 

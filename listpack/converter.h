@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <string>
 
-#include "character.h"
-#include "error.h"
-#include "tape_image.h"
-#include "text_input.h"
-#include "tokenizer.h"
+#include "listpack/character.h"
+#include "listpack/error.h"
+#include "listpack/tape_image.h"
+#include "listpack/text_input.h"
+#include "listpack/tokenizer.h"
 
 namespace listpack {
 

@@ -1,5 +1,5 @@
-#include "converter.h"
-#include "error.h"
+#include "listpack/converter.h"
+#include "listpack/error.h"
 
 #include <gtest/gtest.h>
 

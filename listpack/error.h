@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "character.h"
+#include "listpack/character.h"
 
 namespace listpack {
 

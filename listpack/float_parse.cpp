@@ -1,6 +1,6 @@
 // strtod's grammar on top of std::from_chars, which is exact and never looks
 // at the locale.
-#include "float_parse.h"
+#include "listpack/float_parse.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "float_parse.h"
+#include "listpack/float_parse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The interpreter's keyword vocabulary: the one-byte, FE and FF keyword
 // tables, and the matcher that finds the keyword at a position of a line.
-#include "keywords.h"
+#include "listpack/keywords.h"
 
 #include <array>
 #include <string_view>
 
-#include "char_class.h"
+#include "listpack/char_class.h"
 
 namespace listpack {
 namespace {

@@ -1,4 +1,4 @@
-#include "keywords.h"
+#include "listpack/keywords.h"
 
 #include <gtest/gtest.h>
 

@@ -5,15 +5,15 @@
 #include <optional>
 #include <string>
 
-#include "converter.h"
-#include "diagnostics.h"
-#include "error.h"
-#include "files.h"
-#include "open_notes.h"
-#include "options.h"
-#include "output.h"
-#include "text_input.h"
-#include "title.h"
+#include "listpack/converter.h"
+#include "common/diagnostics.h"
+#include "listpack/error.h"
+#include "platform/files.h"
+#include "common/open_notes.h"
+#include "listpack/options.h"
+#include "listpack/output.h"
+#include "listpack/text_input.h"
+#include "listpack/title.h"
 
 using namespace listpack;
 

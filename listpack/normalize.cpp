@@ -1,7 +1,7 @@
 // Normalisation of character forms before a line is tokenised: composed
 // voiced kana split into base kana and spacing sound mark, then width folding
 // onto the forms the machine character table holds.
-#include "normalize.h"
+#include "listpack/normalize.h"
 
 #include <algorithm>
 #include <array>

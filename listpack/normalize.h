@@ -2,7 +2,7 @@
 // voiced kana split into base and sound mark, and width folding.
 #pragma once
 
-#include "character.h"
+#include "listpack/character.h"
 
 namespace listpack {
 

@@ -1,8 +1,8 @@
-#include "normalize.h"
+#include "listpack/normalize.h"
 
 #include <gtest/gtest.h>
 
-#include "charset.h"
+#include "listpack/charset.h"
 
 namespace listpack {
 namespace {

@@ -1,16 +1,16 @@
 // Numeric constants of a line turned into number tokens: &O/&B/&H constants
 // read as integers, every other constant read as a double and then stored as
 // a small integer, a 16-bit integer or in the single or double floating form.
-#include "number.h"
+#include "listpack/number.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "char_class.h"
-#include "error.h"
-#include "float_parse.h"
-#include "tape_image.h"
+#include "listpack/char_class.h"
+#include "listpack/error.h"
+#include "listpack/float_parse.h"
+#include "listpack/tape_image.h"
 
 namespace listpack {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "character.h"
-#include "error.h"
+#include "listpack/character.h"
+#include "listpack/error.h"
 
 namespace listpack {
 

@@ -1,5 +1,5 @@
-#include "error.h"
-#include "number.h"
+#include "listpack/error.h"
+#include "listpack/number.h"
 
 #include <gtest/gtest.h>
 

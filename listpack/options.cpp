@@ -1,17 +1,17 @@
 // Option scan of listpack and the choice of the listing's encoding.
-#include "options.h"
+#include "listpack/options.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string_view>
 
-#include "character.h"
-#include "charset.h"
-#include "encoding.h"
-#include "error.h"
-#include "normalize.h"
-#include "text_input.h"
+#include "listpack/character.h"
+#include "listpack/charset.h"
+#include "platform/encoding.h"
+#include "listpack/error.h"
+#include "listpack/normalize.h"
+#include "listpack/text_input.h"
 
 namespace listpack {
 

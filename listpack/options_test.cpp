@@ -1,5 +1,5 @@
-#include "error.h"
-#include "options.h"
+#include "listpack/error.h"
+#include "listpack/options.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "character.h"
+#include "listpack/character.h"
 
 namespace listpack {
 namespace {

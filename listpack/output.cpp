@@ -1,8 +1,8 @@
 // Writing the tape image: whole or not at all.
-#include "output.h"
+#include "listpack/output.h"
 
-#include "error.h"
-#include "files.h"
+#include "listpack/error.h"
+#include "platform/files.h"
 
 namespace listpack {
 

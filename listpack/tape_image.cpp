@@ -1,11 +1,11 @@
 // The image buffer: line records appended behind the information block, the
 // end marker after the last record, and the information block filled last.
-#include "tape_image.h"
+#include "listpack/tape_image.h"
 
 #include <algorithm>
 
-#include "character.h"
-#include "error.h"
+#include "listpack/character.h"
+#include "listpack/error.h"
 
 namespace listpack {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "diagnostics.h"
-#include "tape_layout.h"
+#include "common/diagnostics.h"
+#include "common/tape_layout.h"
 
 namespace listpack {
 

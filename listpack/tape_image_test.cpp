@@ -1,5 +1,5 @@
-#include "error.h"
-#include "tape_image.h"
+#include "listpack/error.h"
+#include "listpack/tape_image.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "character.h"
+#include "listpack/character.h"
 
 namespace listpack {
 namespace {

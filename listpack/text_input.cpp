@@ -1,10 +1,10 @@
 // Listing input: lines of bytes, decoded by the system into UTF-16 units.
-#include "text_input.h"
+#include "listpack/text_input.h"
 
 #include <utility>
 
-#include "error.h"
-#include "files.h"
+#include "listpack/error.h"
+#include "platform/files.h"
 
 namespace listpack {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "character.h"
-#include "encoding.h"
-#include "error.h"
+#include "listpack/character.h"
+#include "platform/encoding.h"
+#include "listpack/error.h"
 
 namespace listpack {
 

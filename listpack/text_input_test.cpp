@@ -1,5 +1,5 @@
-#include "error.h"
-#include "text_input.h"
+#include "listpack/error.h"
+#include "listpack/text_input.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
+#include "tests/run_program.h"
 
 namespace listpack {
 namespace {

@@ -1,16 +1,16 @@
 // The title in machine characters: each character as typed becomes the bytes
 // the tokenizer stores for it in literal text, and the name is cut only
 // where a whole character ends.
-#include "title.h"
+#include "listpack/title.h"
 
 #include <cstddef>
 #include <cstdint>
 
-#include "character.h"
-#include "charset.h"
-#include "encoding.h"
-#include "error.h"
-#include "normalize.h"
+#include "listpack/character.h"
+#include "listpack/charset.h"
+#include "platform/encoding.h"
+#include "listpack/error.h"
+#include "listpack/normalize.h"
 
 namespace listpack {
 namespace {

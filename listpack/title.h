@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "diagnostics.h"
-#include "tape_image.h"
-#include "text_input.h"
+#include "common/diagnostics.h"
+#include "listpack/tape_image.h"
+#include "listpack/text_input.h"
 
 namespace listpack {
 

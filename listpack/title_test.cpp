@@ -1,11 +1,11 @@
-#include "title.h"
+#include "listpack/title.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "error.h"
+#include "listpack/error.h"
 
 namespace listpack {
 namespace {

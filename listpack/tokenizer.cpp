@@ -1,17 +1,17 @@
 // The line tokenizer: one left-to-right scan over the text of a line that
 // stores keywords as tokens, constants in binary, line numbers after jumps as
 // line-number references and literal text in the machine character code.
-#include "tokenizer.h"
+#include "listpack/tokenizer.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "char_class.h"
-#include "charset.h"
-#include "encoding.h"
-#include "error.h"
-#include "keywords.h"
-#include "number.h"
+#include "listpack/char_class.h"
+#include "listpack/charset.h"
+#include "platform/encoding.h"
+#include "listpack/error.h"
+#include "listpack/keywords.h"
+#include "listpack/number.h"
 
 namespace listpack {
 namespace {

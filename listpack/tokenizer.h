@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <string>
 
-#include "character.h"
-#include "diagnostics.h"
-#include "error.h"
-#include "tape_image.h"
+#include "listpack/character.h"
+#include "common/diagnostics.h"
+#include "listpack/error.h"
+#include "listpack/tape_image.h"
 
 namespace listpack {
 

@@ -1,9 +1,9 @@
 // Tokenising single lines into a record of a tape image and reading back the
 // token bytes. Lines are given as the driver holds them after the pre-pass:
 // voiced kana already split, half-width kana already folded, newline kept.
-#include "error.h"
-#include "normalize.h"
-#include "tokenizer.h"
+#include "listpack/error.h"
+#include "listpack/normalize.h"
+#include "listpack/tokenizer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The listing's encodings through iconv, the system codeset from the locale.
-#include "encoding.h"
+#include "platform/encoding.h"
 
 #include <iconv.h>
 #include <langinfo.h>

@@ -1,12 +1,12 @@
 // The listing's encodings through the Windows code-page functions, the
 // system codeset from the console's code page.
-#include "encoding.h"
+#include "platform/encoding.h"
 
 #include <windows.h>
 
 #include <cstdlib>
 
-#include "euc_jp_check.h"
+#include "platform/euc_jp_check.h"
 
 namespace platform {
 

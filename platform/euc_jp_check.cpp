@@ -1,5 +1,5 @@
 // EUC-JP's byte structure and the assigned cells of JIS X 0208.
-#include "euc_jp_check.h"
+#include "platform/euc_jp_check.h"
 
 namespace platform {
 

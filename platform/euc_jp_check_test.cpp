@@ -1,13 +1,13 @@
 // The EUC-JP check refuses what iconv refuses, at the same byte: every
 // single byte and byte pair, in the middle of a text and at its end, and
 // the byte structure of the three-byte codes.
-#include "euc_jp_check.h"
+#include "platform/euc_jp_check.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "encoding.h"
+#include "platform/encoding.h"
 
 namespace {
 

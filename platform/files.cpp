@@ -1,7 +1,7 @@
 // POSIX versions of the shared file and terminal calls.
-#include "files.h"
-#include "files_system.h"
-#include "interrupts.h"
+#include "platform/files.h"
+#include "platform/files_system.h"
+#include "platform/interrupts.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // The file calls that read the same on every system.
-#include "files.h"
-#include "files_system.h"
-#include "interrupts.h"
+#include "platform/files.h"
+#include "platform/files_system.h"
+#include "platform/interrupts.h"
 
 namespace platform {
 

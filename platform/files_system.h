@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "files.h"
+#include "platform/files.h"
 
 namespace platform {
 

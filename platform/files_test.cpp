@@ -1,4 +1,4 @@
-#include "files.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "run_program.h"
+#include "tests/run_program.h"
 
 namespace platform {
 namespace {

@@ -1,9 +1,9 @@
 // Windows versions of the shared file and terminal calls. Names arrive in
 // UTF-8 and reach the system as wide characters.
-#include "files.h"
-#include "files_system.h"
-#include "interrupts.h"
-#include "wide_text_windows.h"
+#include "platform/files.h"
+#include "platform/files_system.h"
+#include "platform/interrupts.h"
+#include "platform/wide_text_windows.h"
 
 #include <windows.h>  // before the other system headers, which need its types
 

@@ -1,5 +1,5 @@
 // WebAssembly has no signals: nothing ends the program from outside.
-#include "interrupts.h"
+#include "platform/interrupts.h"
 
 namespace platform {
 

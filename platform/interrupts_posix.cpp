@@ -1,7 +1,7 @@
 // The POSIX handler of SIGINT, SIGTERM, SIGHUP and SIGPIPE: it unlinks the
 // listed temporary files and ends the program by the same signal, so that a
 // calling shell sees 128 + the signal number and a shell loop stops too.
-#include "interrupts.h"
+#include "platform/interrupts.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -2,8 +2,8 @@
 // window delete the listed temporary files, and the default handler then
 // ends the program. It runs on a thread of its own, so a lock stands in
 // for blocking signals.
-#include "interrupts.h"
-#include "wide_text_windows.h"
+#include "platform/interrupts.h"
+#include "platform/wide_text_windows.h"
 
 #include <windows.h>
 

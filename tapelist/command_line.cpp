@@ -1,12 +1,12 @@
 // Option scan of tapelist. The encoding options and the encoding of the
 // locale are the converter's own, so both programs read and write listings
 // alike.
-#include "command_line.h"
+#include "tapelist/command_line.h"
 
 #include <string_view>
 
-#include "error.h"
-#include "options.h"  // the converter's option scan
+#include "listpack/error.h"
+#include "listpack/options.h"  // the converter's option scan
 
 namespace tapelist {
 

@@ -1,7 +1,7 @@
 // The record walk: each record's length field leads to the next one, since
 // token bytes can hold 0x00 themselves; the walk stops at the end marker or
 // at the first record that cannot be whole.
-#include "image.h"
+#include "tapelist/image.h"
 
 #include <cstdio>
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tape_layout.h"
+#include "common/tape_layout.h"
 
 namespace tapelist {
 

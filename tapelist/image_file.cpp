@@ -1,16 +1,16 @@
 // Reading the image: opened once, checked against the output by device and
 // inode (through links, and for standard input redirected from a file), then
 // read up to the limit.
-#include "image_file.h"
+#include "tapelist/image_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "diagnostics.h"
-#include "error.h"
-#include "files.h"
-#include "image.h"
+#include "common/diagnostics.h"
+#include "listpack/error.h"
+#include "platform/files.h"
+#include "tapelist/image.h"
 
 namespace tapelist {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "tape_layout.h"
+#include "common/tape_layout.h"
 
 namespace tapelist {
 

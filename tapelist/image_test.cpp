@@ -1,4 +1,4 @@
-#include "image.h"
+#include "tapelist/image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The --info summary, one "field: value" line each.
-#include "info.h"
+#include "tapelist/info.h"
 
 #include <cstdio>
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "image.h"
-#include "name_text.h"
+#include "tapelist/image.h"
+#include "tapelist/name_text.h"
 
 namespace tapelist {
 

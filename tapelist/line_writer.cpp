@@ -3,7 +3,7 @@
 // place after everything before it. A piece whose text fails there becomes
 // a hex escape, which the tokenizer stores unchanged without touching its
 // state, so the line read so far stays equal and the whole line ends equal.
-#include "line_writer.h"
+#include "tapelist/line_writer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "error.h"
-#include "converter.h"
-#include "normalize.h"
-#include "tokenizer.h"
+#include "listpack/error.h"
+#include "listpack/converter.h"
+#include "listpack/normalize.h"
+#include "listpack/tokenizer.h"
 
 namespace tapelist {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "image.h"
-#include "pieces.h"
-#include "tape_image.h"
+#include "tapelist/image.h"
+#include "tapelist/pieces.h"
+#include "listpack/tape_image.h"
 
 namespace tapelist {
 

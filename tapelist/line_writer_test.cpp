@@ -1,13 +1,13 @@
-#include "line_writer.h"
+#include "tapelist/line_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "converter.h"
-#include "listing.h"
-#include "text_input.h"
+#include "listpack/converter.h"
+#include "tapelist/listing.h"
+#include "listpack/text_input.h"
 
 namespace tapelist {
 namespace {

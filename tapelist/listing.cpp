@@ -1,8 +1,8 @@
 // The listing: every intact record through the line writer, each line
 // encoded as it is written.
-#include "listing.h"
+#include "tapelist/listing.h"
 
-#include "line_writer.h"
+#include "tapelist/line_writer.h"
 
 namespace tapelist {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "image.h"
-#include "pieces.h"
-#include "text_input.h"
+#include "tapelist/image.h"
+#include "tapelist/pieces.h"
+#include "listpack/text_input.h"
 
 namespace tapelist {
 

@@ -3,17 +3,17 @@
 #include <cstdio>
 #include <string>
 
-#include "command_line.h"
-#include "diagnostics.h"
-#include "error.h"
-#include "files.h"
-#include "image.h"
-#include "image_file.h"
-#include "info.h"
-#include "listing.h"
-#include "open_notes.h"
-#include "text_input.h"
-#include "title_operand.h"
+#include "tapelist/command_line.h"
+#include "common/diagnostics.h"
+#include "listpack/error.h"
+#include "platform/files.h"
+#include "tapelist/image.h"
+#include "tapelist/image_file.h"
+#include "tapelist/info.h"
+#include "tapelist/listing.h"
+#include "common/open_notes.h"
+#include "listpack/text_input.h"
+#include "tapelist/title_operand.h"
 
 using namespace tapelist;
 

@@ -1,16 +1,16 @@
 // Names are read the way literal text of the listing is: the same machine
 // character table, shifted runs and voiced kana, and the same test of what
 // the user's encoding carries.
-#include "name_text.h"
+#include "tapelist/name_text.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "listing.h"
-#include "options.h"  // the converter's choice of encoding
-#include "pieces.h"
-#include "tape_layout.h"
-#include "text_input.h"
+#include "tapelist/listing.h"
+#include "listpack/options.h"  // the converter's choice of encoding
+#include "tapelist/pieces.h"
+#include "common/tape_layout.h"
+#include "listpack/text_input.h"
 
 namespace tapelist {
 

@@ -1,10 +1,10 @@
-#include "name_text.h"
+#include "tapelist/name_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "title_operand.h"
+#include "tapelist/title_operand.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the same bits, positional or with an exponent, whichever is shorter, and a
 // type suffix only where the text alone would give another type. Every
 // candidate is checked with the encoder itself.
-#include "number_text.h"
+#include "tapelist/number_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
-#include "number.h"
+#include "listpack/error.h"
+#include "listpack/number.h"
 
 namespace tapelist {
 

@@ -1,4 +1,4 @@
-#include "number_text.h"
+#include "tapelist/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "number.h"
+#include "listpack/number.h"
 
 namespace tapelist {
 namespace {

@@ -1,16 +1,16 @@
 // Reading token bytes back as text, one piece at a time: keywords from the
 // shared keyword tables, constants through the number texts, literal bytes
 // and shifted runs through the machine character table.
-#include "pieces.h"
+#include "tapelist/pieces.h"
 
 #include <cstdint>
 #include <utility>
 
-#include "charset.h"
-#include "keywords.h"
-#include "normalize.h"
-#include "number.h"
-#include "number_text.h"
+#include "listpack/charset.h"
+#include "listpack/keywords.h"
+#include "listpack/normalize.h"
+#include "listpack/number.h"
+#include "tapelist/number_text.h"
 
 namespace tapelist {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "converter.h"
-#include "image.h"
-#include "listing.h"
-#include "text_input.h"
+#include "listpack/converter.h"
+#include "tapelist/image.h"
+#include "tapelist/listing.h"
+#include "listpack/text_input.h"
 
 namespace tapelist {
 namespace {

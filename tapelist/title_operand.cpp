@@ -3,14 +3,14 @@
 // --machine-title it stores the title's characters as machine characters,
 // as in the listing's literal text. The name a title gives back is checked
 // against those rules.
-#include "title_operand.h"
+#include "tapelist/title_operand.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "charset.h"
-#include "normalize.h"
-#include "tape_layout.h"
+#include "listpack/charset.h"
+#include "listpack/normalize.h"
+#include "common/tape_layout.h"
 
 namespace tapelist {
 

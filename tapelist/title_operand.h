@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "name_text.h"
+#include "tapelist/name_text.h"
 
 namespace tapelist {
 

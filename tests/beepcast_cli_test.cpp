@@ -2,8 +2,8 @@
 // files it leaves, and its output on standard output.
 #include <gtest/gtest.h>
 
-#include "run_program.h"
-#include "wav_decoder.h"
+#include "tests/run_program.h"
+#include "tests/wav_decoder.h"
 
 namespace {
 

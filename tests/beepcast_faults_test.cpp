@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
-#include "wav_decoder.h"
+#include "tests/run_program.h"
+#include "tests/wav_decoder.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "run_program.h"
-#include "wav_decoder.h"
+#include "tests/run_program.h"
+#include "tests/wav_decoder.h"
 
 namespace {
 

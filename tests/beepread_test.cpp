@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <random>
 
-#include "run_program.h"
+#include "tests/run_program.h"
 
 namespace {
 

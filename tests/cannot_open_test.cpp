@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "run_program.h"
+#include "tests/run_program.h"
 
 namespace {
 

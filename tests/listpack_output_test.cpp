@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "run_program.h"
+#include "tests/run_program.h"
 
 namespace {
 

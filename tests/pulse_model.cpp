@@ -1,5 +1,5 @@
 // The frame-by-frame pulse model of the tests.
-#include "pulse_model.h"
+#include "tests/pulse_model.h"
 
 #include <limits>
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "soft_extended.h"
+#include "beepcast/soft_extended.h"
 
 namespace reference {
 

@@ -2,7 +2,7 @@
 // collected through temporary files, so that a child that writes a lot can
 // never block on a full pipe; run_program_piped uses real pipes on purpose
 // and serves both of them at once from one poll loop.
-#include "run_program.h"
+#include "tests/run_program.h"
 
 #include <fcntl.h>
 #include <poll.h>

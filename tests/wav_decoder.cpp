@@ -1,5 +1,5 @@
 // Decoding of a rendered WAV, for round trips in the tests.
-#include "wav_decoder.h"
+#include "tests/wav_decoder.h"
 
 #include <algorithm>
 #include <bit>

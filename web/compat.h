@@ -8,7 +8,7 @@
 #ifdef __cplusplus
 #include <version>
 
-#include "cp932.h"
+#include "web/cp932.h"
 #define iconv_open tapetools_iconv_open
 #define iconv tapetools_iconv
 #define iconv_close tapetools_iconv_close

@@ -1,12 +1,12 @@
 // Code page 932 to and from UTF-16LE, behind the iconv interface.
-#include "cp932.h"
+#include "web/cp932.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <iterator>
 #include <string_view>
 
-#include "cp932_table.h"
+#include "web/cp932_table.h"
 
 // The web build sends the libraries' iconv calls here; this file alone
 // calls the C library's own.

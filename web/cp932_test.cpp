@@ -1,6 +1,6 @@
 // The web build's code page 932 against the C library's, which its table
 // was made from: every byte and pair, cut input, and a small output buffer.
-#include "cp932.h"
+#include "web/cp932.h"
 
 #include <gtest/gtest.h>
 

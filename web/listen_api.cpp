@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "error.h"
-#include "options.h"
-#include "recording.h"
-#include "report.h"
-#include "stream_reader.h"
-#include "tool_result.h"
+#include "beepread/error.h"
+#include "beepread/options.h"
+#include "beepread/recording.h"
+#include "beepread/report.h"
+#include "beepread/stream_reader.h"
+#include "web/tool_result.h"
 
 struct tape_listener {
   beepread::options o;

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "converter.h"
-#include "options.h"
-#include "text_input.h"
-#include "title.h"
-#include "tool_result.h"
+#include "listpack/converter.h"
+#include "listpack/options.h"
+#include "listpack/text_input.h"
+#include "listpack/title.h"
+#include "web/tool_result.h"
 
 namespace tapetools {
 

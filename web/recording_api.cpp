@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "audio_input.h"
-#include "error.h"
-#include "options.h"
-#include "recording.h"
-#include "report.h"
-#include "tool_result.h"
+#include "beepread/audio_input.h"
+#include "beepread/error.h"
+#include "beepread/options.h"
+#include "beepread/recording.h"
+#include "beepread/report.h"
+#include "web/tool_result.h"
 
 namespace tapetools {
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
-#include "framing.h"
-#include "options.h"
-#include "render.h"
-#include "tool_result.h"
+#include "beepcast/error.h"
+#include "beepcast/framing.h"
+#include "beepcast/options.h"
+#include "beepcast/render.h"
+#include "web/tool_result.h"
 
 namespace tapetools {
 

@@ -2,16 +2,16 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "diagnostics.h"
-#include "error.h"
-#include "image.h"
-#include "image_file.h"
-#include "info.h"
-#include "listing.h"
-#include "text_input.h"
-#include "title_operand.h"
-#include "tool_result.h"
+#include "tapelist/command_line.h"
+#include "common/diagnostics.h"
+#include "listpack/error.h"
+#include "tapelist/image.h"
+#include "tapelist/image_file.h"
+#include "tapelist/info.h"
+#include "tapelist/listing.h"
+#include "listpack/text_input.h"
+#include "tapelist/title_operand.h"
+#include "web/tool_result.h"
 
 namespace tapetools {
 

@@ -1,6 +1,6 @@
 // The C interface as the page calls it: bytes in, the tools' exit status,
 // output and messages out, and the line a failure is about.
-#include "tapetools_api.h"
+#include "web/tapetools_api.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,5 +1,5 @@
 // Results of the C interface and the scratch files behind it.
-#include "tool_result.h"
+#include "web/tool_result.h"
 
 #include <stdlib.h>
 

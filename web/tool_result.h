@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics.h"
-#include "tapetools_api.h"
+#include "common/diagnostics.h"
+#include "web/tapetools_api.h"
 
 struct tool_result {
   struct message {
