@@ -18,8 +18,10 @@ export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 
 # Exceptions carry the tools' failures, so the build catches them (in the
 # form every browser with WebAssembly runs). Recordings are read by
-# beepread's own WAV reader, never by a libsndfile of the host.
-flags="-fexceptions -include $tree/web/compat.h"
+# beepread's own WAV reader, never by a libsndfile of the host. The header
+# put in front of every file names the project's headers from the tree's
+# root, also in CMake's own trial compilations.
+flags="-fexceptions -I$tree -include $tree/web/compat.h"
 emcmake cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DTAPETOOLS_TESTS=OFF -DTAPETOOLS_WAV_ONLY=ON \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS=-fexceptions
 cmake --build "$build" --target tapetools
