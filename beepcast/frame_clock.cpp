@@ -21,8 +21,7 @@
 
 namespace beepcast {
 
-static_assert(FLT_EVAL_METHOD == 0,
-              "doubles must round at every operation (on 32-bit x86: -msse2 -mfpmath=sse)");
+static_assert(FLT_EVAL_METHOD == 0, "doubles must round at every operation (on 32-bit x86: -msse2 -mfpmath=sse)");
 
 namespace {
 

@@ -40,8 +40,7 @@ class frame_clock {
   // halves are known only roughly, within `slack` of `high_end` and of
   // `low_end`, but far enough from every frame's time to tell that those
   // are its frames. Returns false, and takes nothing, where they are not.
-  bool take_pulse(double high_end, double low_end, double slack, std::uint64_t high,
-                  std::uint64_t low) {
+  bool take_pulse(double high_end, double low_end, double slack, std::uint64_t high, std::uint64_t low) {
     if (high == 0 || low == 0 || !(low_end + slack <= steady_limit_)) return false;
     const double high_steps = static_cast<double>(static_cast<std::int64_t>(high));
     const double steps = high_steps + static_cast<double>(static_cast<std::int64_t>(low));
@@ -49,8 +48,7 @@ class frame_clock {
     // Below the steady limit these sums are exact; past it they can only
     // round to values that are past the ends as well.
     const bool fits = (time_ + (high_steps - 1) * step < high_end - slack) &
-                      (time_ + high_steps * step >= high_end + slack) &
-                      (time_ + (steps - 1) * step < low_end - slack);
+                      (time_ + high_steps * step >= high_end + slack) & (time_ + (steps - 1) * step < low_end - slack);
     const double after = time_ + steps * step;
     if (!fits || !(after >= low_end + slack)) return false;
     time_ = after;

@@ -17,11 +17,13 @@ TEST(frame_clock, long_advances_reach_the_times_of_single_steps) {
     double start_time;
     double span;  // seconds per advance
   };
+  // clang-format off
   const row rows[] = {
       {48000, 1.9, 0.0123},         {44100, 0, 0.5},   {24000, 255.99, 0.003},
       {4051, 10 + 0x1p-49, 0.0021}, {1, 0, 7.5},       {4000000000u, 0.5 - 1e-6, 1e-7},
       {11025, 4095.9, 0.031},
   };
+  // clang-format on
   for (const row& r : rows) {
     const reference::pulse_model model(r.rate);
     frame_clock clock(r.rate, r.start_time);

@@ -29,8 +29,7 @@ class block_checksum {
 
 // A lead-in, `size` bytes of the input (all that is left of it for
 // rest_of_input), their checksum and one long pulse.
-std::uint32_t write_block(lead_in shape, byte_source& in, std::uint64_t size, const settings& s,
-                          pulse_writer& pulses) {
+std::uint32_t write_block(lead_in shape, byte_source& in, std::uint64_t size, const settings& s, pulse_writer& pulses) {
   std::uint32_t bytes = write_lead_in(shape, s, pulses);
   block_checksum checksum;
   for (std::uint64_t i = 0; i < size; ++i) {
@@ -71,8 +70,7 @@ std::uint32_t write_lead_in(lead_in shape, const settings& s, pulse_writer& puls
 
 std::uint32_t render_signal(byte_source& in, const settings& s, pulse_writer& pulses) {
   std::uint32_t data_size = 0;
-  if (s.with_information_block)
-    data_size += write_block(first_lead_in, in, information_block_size, s, pulses);
+  if (s.with_information_block) data_size += write_block(first_lead_in, in, information_block_size, s, pulses);
   return data_size + write_block(second_lead_in, in, rest_of_input, s, pulses);
 }
 

@@ -136,8 +136,10 @@ TEST(render_signal, stops_right_where_the_signal_would_outgrow_the_frame_grid_or
     bool fits;
   };
   const row rows[] = {
-      {96873127, 8, 1, true},   {96873128, 8, 1, false},  // 2^31 frames
-      {48436561, 16, 2, true},  {48436562, 16, 2, false},  // 4294967259 bytes
+      {96873127, 8, 1, true},
+      {96873128, 8, 1, false},  // 2^31 frames
+      {48436561, 16, 2, true},
+      {48436562, 16, 2, false},  // 4294967259 bytes
   };
   for (const row& r : rows) {
     settings s = without_information_block();

@@ -17,8 +17,7 @@ constexpr char program_name[] = "beepcast";
 
 // A note says why a message came and what to do; many messages need none.
 void print_note(const std::string& note) {
-  if (!note.empty())
-    std::fputs(diagnostics::format_diagnostic(program_name, {}, "note", note).c_str(), stderr);
+  if (!note.empty()) std::fputs(diagnostics::format_diagnostic(program_name, {}, "note", note).c_str(), stderr);
 }
 
 }  // namespace
@@ -38,36 +37,27 @@ int main(int argc, char** argv) {
     return 1;
   }
   switch (line.action) {
-    case command::help:
-      std::fputs(help_text(line.signal).c_str(), stdout);
-      return 0;
-    case command::version:
-      std::fputs(version_text().c_str(), stdout);
-      return 0;
+    case command::help: std::fputs(help_text(line.signal).c_str(), stdout); return 0;
+    case command::version: std::fputs(version_text().c_str(), stdout); return 0;
     case command::usage:
       diagnostics::issue_warnings(stderr, program_name, line.warnings, line.warnings_shown);
       std::fputs(usage_text(line.signal).c_str(), stdout);
       print_note(line.note);
       return 1;
-    case command::render:
-      break;
+    case command::render: break;
   }
-  if (!diagnostics::issue_warnings(stderr, program_name, line.warnings, line.warnings_shown))
-    return 1;
+  if (!diagnostics::issue_warnings(stderr, program_name, line.warnings, line.warnings_shown)) return 1;
   // With the WAV on standard output, messages must not mix into it.
   std::FILE* messages = line.output == "-" ? stderr : stdout;
   try {
-    if (line.output == "-" && platform::is_terminal(stdout))
-      throw error("cannot write binary data to a terminal\n");
+    if (line.output == "-" && platform::is_terminal(stdout)) throw error("cannot write binary data to a terminal\n");
     diagnostics::warning_list warnings;
     tape_render render(line.input, line.signal, warnings);
-    if (!diagnostics::issue_warnings(stderr, program_name, warnings, line.warnings_shown))
-      return 1;
+    if (!diagnostics::issue_warnings(stderr, program_name, warnings, line.warnings_shown)) return 1;
     render.write(line.output);
   } catch (const error& e) {
     std::fputs(e.what(), messages);
-    std::fputs(diagnostics::cannot_open_note(program_name, e.what(), line.input, line.output).c_str(),
-               stderr);
+    std::fputs(diagnostics::cannot_open_note(program_name, e.what(), line.input, line.output).c_str(), stderr);
     return 1;
   } catch (const std::bad_alloc&) {
     std::fputs("cannot allocate memory\n", messages);

@@ -18,9 +18,7 @@ constexpr double microseconds_per_second = 1000000.0;
 constexpr std::uint64_t microseconds_per_second_whole = 1000000;
 
 // The characters the C library's isspace accepts in the "C" locale.
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // A decimal number as typed: leading white space, an optional sign, then
 // the digits up to the first other character.
@@ -54,14 +52,13 @@ std::string number_as_typed(std::string_view text) {
 // Stores `value` as the setting's type keeps it, with a warning when bits
 // of the number as typed are lost on the way.
 template <typename setting>
-setting keep_low_bits(const std::string& option, const std::string& text, std::int64_t value,
-                      command_line& line) {
+setting keep_low_bits(const std::string& option, const std::string& text, std::int64_t value, command_line& line) {
   constexpr std::size_t bits = sizeof(setting) * CHAR_BIT;
   const auto stored = static_cast<setting>(static_cast<std::uint64_t>(value));
   const std::string kept = std::to_string(+stored);  // + prints a byte as a number
   if (kept != number_as_typed(text))
-    line.warnings.add(option + " " + text + " is read as " + kept + " (only its low " +
-                      std::to_string(bits) + " bits count)");
+    line.warnings.add(option + " " + text + " is read as " + kept + " (only its low " + std::to_string(bits) +
+                      " bits count)");
   return stored;
 }
 
@@ -73,9 +70,7 @@ std::uint64_t whole_microseconds(double width) {
 // The least whole number n with n * factor > 1000000: the lowest rate that
 // works for a width of `factor` microseconds, and the smallest width at a
 // rate of `factor` Hz.
-std::uint64_t least_above_one_period(std::uint64_t factor) {
-  return microseconds_per_second_whole / factor + 1;
-}
+std::uint64_t least_above_one_period(std::uint64_t factor) { return microseconds_per_second_whole / factor + 1; }
 
 std::string microseconds_text(std::uint64_t microseconds) {
   return std::to_string(microseconds) + (microseconds == 1 ? " microsecond" : " microseconds");
@@ -88,18 +83,16 @@ std::string zero_rate_note(const std::string& text, const settings& s) {
   const std::uint64_t microseconds = s.short_pulse_width > 0 ? whole_microseconds(s.short_pulse_width) : 0;
   if (microseconds == 0) return head + "give a rate in Hz, such as -r 24000";
   return head + "-r " + std::to_string(least_above_one_period(microseconds)) +
-         " is the lowest rate for a half of the short pulse of " + microseconds_text(microseconds) +
-         " (-w)";
+         " is the lowest rate for a half of the short pulse of " + microseconds_text(microseconds) + " (-w)";
 }
 
 std::string short_width_note(std::uint64_t microseconds, std::uint32_t rate) {
   std::string note = "a half of the short pulse, " + microseconds_text(microseconds) +
-                     " (-w), is not longer than one sample period at " + std::to_string(rate) +
-                     " Hz (-r); ";
+                     " (-w), is not longer than one sample period at " + std::to_string(rate) + " Hz (-r); ";
   const std::string width = "-w " + std::to_string(least_above_one_period(rate));
   if (microseconds == 0) return note + width + " is the smallest width at this rate";
-  return note + "-r " + std::to_string(least_above_one_period(microseconds)) +
-         " is the lowest rate for this width, " + width + " the smallest width at this rate";
+  return note + "-r " + std::to_string(least_above_one_period(microseconds)) + " is the lowest rate for this width, " +
+         width + " the smallest width at this rate";
 }
 
 void store_value(const std::string& option, const std::string& text, command_line& line) {
@@ -114,11 +107,9 @@ void store_value(const std::string& option, const std::string& text, command_lin
       throw option_error("sampling bit must be 8 or 16\n", "", line);
   } else if (option == "-c") {
     s.channels = keep_low_bits<std::uint8_t>(option, text, value, line);
-    if (s.channels != 1 && s.channels != 2)
-      throw option_error("the number of channels must be 1 or 2\n", "", line);
+    if (s.channels != 1 && s.channels != 2) throw option_error("the number of channels must be 1 or 2\n", "", line);
   } else if (option == "-w") {
-    s.short_pulse_width = microseconds_to_width(
-        keep_low_bits<std::int32_t>(option, text, value, line));
+    s.short_pulse_width = microseconds_to_width(keep_low_bits<std::int32_t>(option, text, value, line));
   } else {
     s.stop_bits = keep_low_bits<std::uint8_t>(option, text, value, line);
   }
@@ -164,8 +155,7 @@ std::int64_t parse_decimal(std::string_view text) {
 }
 
 double microseconds_to_width(std::int32_t microseconds) {
-  return (soft_extended::from_int32(microseconds) * soft_extended::from_double(seconds_per_microsecond))
-      .to_double();
+  return (soft_extended::from_int32(microseconds) * soft_extended::from_double(seconds_per_microsecond)).to_double();
 }
 
 command_line scan_command_line(const std::vector<std::string>& args) {
@@ -208,13 +198,13 @@ namespace {
 
 // The last line of the usage and help texts: the settings as scanned so far.
 std::string settings_line(const settings& current) {
-  double width_us = (soft_extended::from_double(current.short_pulse_width) *
-                     soft_extended::from_double(microseconds_per_second))
-                        .to_double();
+  double width_us =
+      (soft_extended::from_double(current.short_pulse_width) * soft_extended::from_double(microseconds_per_second))
+          .to_double();
   char line[160];
   std::snprintf(line, sizeof line, "default: -r %d -q %d -c %d -w %3.0f -s %d\n",
-                static_cast<int>(static_cast<std::int32_t>(current.sampling_rate)),
-                current.quantization_bits, current.channels, width_us, current.stop_bits);
+                static_cast<int>(static_cast<std::int32_t>(current.sampling_rate)), current.quantization_bits,
+                current.channels, width_us, current.stop_bits);
   return line;
 }
 

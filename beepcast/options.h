@@ -23,7 +23,7 @@ struct command_line {
   std::string output;  // "-" is standard output
   diagnostics::warning_mode warnings_shown = diagnostics::warning_mode::report;
   diagnostics::warning_list warnings;  // of the command line itself
-  std::string note;  // with the usage text: why the file names did not fit
+  std::string note;                    // with the usage text: why the file names did not fit
 };
 
 // A value the scan refuses. Besides its message it carries the note that
@@ -32,8 +32,7 @@ struct command_line {
 class option_error : public error {
  public:
   option_error(const std::string& message, std::string note, const command_line& so_far)
-      : error(message), note_(std::move(note)), warnings_(so_far.warnings),
-        warnings_shown_(so_far.warnings_shown) {}
+      : error(message), note_(std::move(note)), warnings_(so_far.warnings), warnings_shown_(so_far.warnings_shown) {}
   const std::string& note() const { return note_; }
   const diagnostics::warning_list& warnings() const { return warnings_; }
   diagnostics::warning_mode warnings_shown() const { return warnings_shown_; }

@@ -12,12 +12,14 @@ TEST(parse_decimal, stops_at_the_first_character_that_is_no_digit) {
     const char* text;
     std::int64_t value;
   };
+  // clang-format off
   const row rows[] = {
       {"250", 250},          {"250.9", 250},       {" \t\n+12x", 12}, {"-1", -1},
       {"x", 0},              {"", 0},              {"-", 0},          {"+-3", 0},
       {"4294967296", 4294967296}, {"4294991296", 4294991296},
       {"18446744073709551617", 1},  // wraps modulo 2^64
   };
+  // clang-format on
   for (const row& r : rows) EXPECT_EQ(parse_decimal(r.text), r.value) << r.text;
 }
 
@@ -113,8 +115,7 @@ TEST(scan_command_line, needs_exactly_two_file_names_after_the_options) {
 }
 
 TEST(scan_command_line, last_value_wins_and_d_turns_the_information_block_off) {
-  command_line line = scan({"-q", "16", "-q", "8", "-c", "2", "-d", "-s", "3", "-w", "300", "-r",
-                            "44100", "a", "b"});
+  command_line line = scan({"-q", "16", "-q", "8", "-c", "2", "-d", "-s", "3", "-w", "300", "-r", "44100", "a", "b"});
   EXPECT_EQ(line.signal.quantization_bits, 8);
   EXPECT_EQ(line.signal.channels, 2);
   EXPECT_EQ(line.signal.stop_bits, 3);
@@ -129,6 +130,7 @@ TEST(scan_command_line, takes_a_value_attached_to_its_option_as_one_apart) {
     std::vector<std::string> attached;
     std::vector<std::string> apart;
   };
+  // clang-format off
   const row rows[] = {
       {{"-r44100"}, {"-r", "44100"}},   {{"-q16"}, {"-q", "16"}},   {{"-c2"}, {"-c", "2"}},
       {{"-w300"}, {"-w", "300"}},       {{"-s3"}, {"-s", "3"}},     {{"-s-1"}, {"-s", "-1"}},
@@ -136,6 +138,7 @@ TEST(scan_command_line, takes_a_value_attached_to_its_option_as_one_apart) {
       {{"-w250.9"}, {"-w", "250.9"}},   {{"-q264"}, {"-q", "264"}},
       {{"-r4294991296"}, {"-r", "4294991296"}},
   };
+  // clang-format on
   for (const row& r : rows) {
     std::vector<std::string> attached = r.attached, apart = r.apart;
     for (auto* args : {&attached, &apart}) args->insert(args->end(), {"a", "b"});
@@ -164,6 +167,7 @@ TEST(scan_command_line, warns_of_a_value_that_loses_high_bits) {
     std::vector<std::string> args;
     std::vector<std::string> warnings;
   };
+  // clang-format off
   const row rows[] = {
       {{"-q", "264"}, {"-q 264 is read as 8 (only its low 8 bits count)"}},
       {{"-q264"}, {"-q 264 is read as 8 (only its low 8 bits count)"}},
@@ -180,6 +184,7 @@ TEST(scan_command_line, warns_of_a_value_that_loses_high_bits) {
       {{"-q", "+0016", "-s", "-0", "-r", " 44100Hz", "-w", "250.9", "-c", "01"}, {}},
       {{"-r", "4294967295", "-w", "2147483647"}, {}},
   };
+  // clang-format on
   for (const row& r : rows) {
     std::vector<std::string> args = r.args;
     args.insert(args.end(), {"a", "b"});
@@ -214,6 +219,7 @@ TEST(scan_command_line, notes_which_setting_makes_the_rate_illegal_and_what_work
     std::vector<std::string> args;
     refusal expected;
   };
+  // clang-format off
   const row rows[] = {
       {{"-r", "0"},
        {rate, "-r 0 gives a sampling rate of 0 Hz; -r 4001 is the lowest rate for a half of the short "
@@ -252,6 +258,7 @@ TEST(scan_command_line, notes_which_setting_makes_the_rate_illegal_and_what_work
         {"-c 259 is read as 3 (only its low 8 bits count)"}}},
       {{"-w", "-250"}, {"illegal pulse width\n", "", {}}},
   };
+  // clang-format on
   for (const row& r : rows) EXPECT_EQ(refused(r.args), r.expected) << ::testing::PrintToString(r.args);
 }
 
@@ -260,6 +267,7 @@ TEST(scan_command_line, notes_an_option_after_the_file_names) {
     std::vector<std::string> args;
     const char* note;
   };
+  // clang-format off
   const row rows[] = {
       {{"in.mzt", "out.wav", "-r", "44100"},
        "options come before the file names; '-r' after 'in.mzt' is taken as a file name"},
@@ -272,6 +280,7 @@ TEST(scan_command_line, notes_an_option_after_the_file_names) {
       {{"-r"}, ""},
       {{}, ""},
   };
+  // clang-format on
   for (const row& r : rows) {
     const command_line line = scan(r.args);
     EXPECT_EQ(line.action, command::usage);

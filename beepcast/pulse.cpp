@@ -65,8 +65,7 @@ std::uint32_t pulse_writer::write_pulse(double half_width) {
 }
 
 void pulse_writer::check_length(std::uint64_t index, std::uint64_t frames) const {
-  if (index >= frame_limit || exceeds_signal_limits(frames, frame_bytes_))
-    throw error("too long signal\n");
+  if (index >= frame_limit || exceeds_signal_limits(frames, frame_bytes_)) throw error("too long signal\n");
 }
 
 bool pulse_writer::take_as_last(std::uint32_t index, const width_entry& width) {
@@ -78,8 +77,7 @@ bool pulse_writer::take_as_last(std::uint32_t index, const width_entry& width) {
   const double start = grid_.rough_time_of(index);
   const double high_end = start + width.half_width;
   const double low_end = start + width.whole;
-  return clock_.take_pulse(high_end, low_end, low_end * relative_slack, width.high_frames,
-                           width.low_frames);
+  return clock_.take_pulse(high_end, low_end, low_end * relative_slack, width.high_frames, width.low_frames);
 }
 
 void pulse_writer::count_halves(std::uint32_t index, width_entry& width) {
@@ -105,8 +103,7 @@ pulse_writer::width_entry pulse_writer::make_width_entry(double half_width) cons
   const soft_extended room = (rate_ * soft_extended::from_double(half_width)) * two + two;
   if (!(room < soft_extended::from_uint32(static_cast<std::uint32_t>(frame_limit))))
     entry.room = frame_limit + room_slack;  // beyond the grid: refused before any frame is made
-  else
-    entry.room = room > soft_extended::from_uint32(0) ? room.to_int32() : 0;
+  else entry.room = room > soft_extended::from_uint32(0) ? room.to_int32() : 0;
   return entry;
 }
 

@@ -80,6 +80,7 @@ TEST(write_pulse, shortcuts_give_the_frames_of_single_steps) {
     double start_time;
   };
   const double grid_end = 2147483648.0;  // frames
+  // clang-format off
   const row rows[] = {
       {24000, 250, 0},        {44100, 250, 0},          {48000, 250, 1.0},
       {11025, 333, 0},        {96000, 251, 3600.0},     {192000, 17, 0.001},
@@ -91,6 +92,7 @@ TEST(write_pulse, shortcuts_give_the_frames_of_single_steps) {
       // an odd multiple of the spacing: the first step differs from the rest.
       {4051, 250, 10 + 0x1p-49},                         {4033, 250, 0.75 + 0x1p-53},
   };
+  // clang-format on
   for (const row& r : rows) {
     settings s;
     s.sampling_rate = r.rate;
@@ -105,7 +107,8 @@ TEST(write_pulse, shortcuts_give_the_frames_of_single_steps) {
       double width = pattern >> 31 ? s.long_pulse_width() : s.short_pulse_width;
       expected.push_back(model.pulse(width));
       writer.write_pulse(width);
-      ASSERT_EQ(writer.running_time(), model.running_time()) << r.rate << " Hz from " << r.start_time << ", pulse " << i;
+      ASSERT_EQ(writer.running_time(), model.running_time())
+          << r.rate << " Hz from " << r.start_time << ", pulse " << i;
     }
     std::vector<wav_decoder::pulse> pulses = wav_decoder::split_pulses(out.bytes(), 1, 8);
     ASSERT_EQ(pulses.size(), expected.size());

@@ -31,12 +31,9 @@ constexpr std::size_t read_chunk_size = 65536;
 std::FILE* open_input(const std::string& name) {
   std::FILE* stream = nullptr;
   switch (platform::open_input(name, stream)) {
-    case platform::open_result::opened:
-      break;
-    case platform::open_result::cannot_open:
-      throw error("cannot open " + name + "\n");
-    case platform::open_result::cannot_read:
-      throw error("cannot read " + name + "\n");
+    case platform::open_result::opened: break;
+    case platform::open_result::cannot_open: throw error("cannot open " + name + "\n");
+    case platform::open_result::cannot_read: throw error("cannot read " + name + "\n");
   }
   return stream;
 }
@@ -54,8 +51,7 @@ std::uint32_t count_data_size(byte_source& in, const settings& s) {
 
 // The whole input, read until it ends or until it alone makes the signal
 // too long.
-std::vector<std::uint8_t> read_whole(std::FILE* stream, const std::string& name,
-                                     const settings& s) {
+std::vector<std::uint8_t> read_whole(std::FILE* stream, const std::string& name, const settings& s) {
   std::vector<std::uint8_t> bytes;
   for (;;) {
     std::size_t used = bytes.size();
@@ -69,31 +65,27 @@ std::vector<std::uint8_t> read_whole(std::FILE* stream, const std::string& name,
 }
 
 // The first bytes of a regular file, its read position left at the start.
-std::vector<std::uint8_t> read_head(std::FILE* stream, const std::string& name,
-                                    std::size_t count) {
+std::vector<std::uint8_t> read_head(std::FILE* stream, const std::string& name, std::size_t count) {
   std::vector<std::uint8_t> head(count);
   head.resize(std::fread(head.data(), 1, count, stream));
-  if (std::ferror(stream) || std::fseek(stream, 0, SEEK_SET) != 0)
-    throw error("cannot read " + name + "\n");
+  if (std::ferror(stream) || std::fseek(stream, 0, SEEK_SET) != 0) throw error("cannot read " + name + "\n");
   return head;
 }
 
 // A tape image's size field counts the bytes after its information block;
 // another value most likely means that the input is no tape image.
-void check_size_field(const std::vector<std::uint8_t>& head, std::uint64_t length,
-                      const std::string& name, diagnostics::warning_list& warnings) {
+void check_size_field(const std::vector<std::uint8_t>& head, std::uint64_t length, const std::string& name,
+                      diagnostics::warning_list& warnings) {
   const unsigned field = head[tape_layout::size_field_offset] | head[tape_layout::size_field_offset + 1] << 8;
   const std::uint64_t data_length = length - information_block_size;
   if (field == data_length) return;
-  warnings.add("size field of " + name + " is " + std::to_string(field) + " but " +
-               std::to_string(data_length) +
+  warnings.add("size field of " + name + " is " + std::to_string(field) + " but " + std::to_string(data_length) +
                " bytes follow the information block; it may not be a tape image");
 }
 
 }  // namespace
 
-tape_render::tape_render(const std::string& input, const settings& s,
-                         diagnostics::warning_list& warnings)
+tape_render::tape_render(const std::string& input, const settings& s, diagnostics::warning_list& warnings)
     : signal_(s), name_(input), stream_(open_input(input)) {
   try {
     size_ = platform::regular_file_size(stream_);
@@ -107,8 +99,7 @@ tape_render::tape_render(const std::string& input, const settings& s,
       bytes_ = read_whole(stream_, name_, signal_);
       read_ahead_ = true;
       size_ = bytes_.size();
-      head.assign(bytes_.begin(), bytes_.begin() + std::min<std::size_t>(bytes_.size(),
-                                                                         information_block_size));
+      head.assign(bytes_.begin(), bytes_.begin() + std::min<std::size_t>(bytes_.size(), information_block_size));
     }
     if (head.size() < information_block_size) throw error("too short information block\n");
     check_size_field(head, *size_, name_, warnings);
@@ -118,9 +109,7 @@ tape_render::tape_render(const std::string& input, const settings& s,
   }
 }
 
-tape_render::~tape_render() {
-  platform::close_input(stream_);
-}
+tape_render::~tape_render() { platform::close_input(stream_); }
 
 void tape_render::write(const std::string& output) {
   if (output == standard_stream_name) render_to_standard_output();
@@ -147,8 +136,7 @@ void tape_render::render_to_standard_output() {
 void tape_render::render_to_file(const std::string& output) {
   // Standard input redirected from the output file counts as well.
   const std::optional<platform::file_identity> input_file = platform::identify(stream_);
-  if (input_file && platform::names_file(output, *input_file))
-    throw error("cannot open " + output + "\n");
+  if (input_file && platform::names_file(output, *input_file)) throw error("cannot open " + output + "\n");
   frame_bounds bounds = signal_frame_bounds(signal_, size_);
   check_length(bounds.least, signal_);
   if (size_ && exceeds_signal_limits(bounds.most, signal_.frame_bytes())) {

@@ -20,8 +20,8 @@ struct sample_levels {
 
 constexpr sample_levels level_table[] = {
     // bits  high          low
-    {8,      {0xFF},       {0x00}},        // unsigned
-    {16,     {0xFF, 0x7F}, {0x00, 0x80}},  // signed, little-endian: 32767 and -32768
+    {8, {0xFF}, {0x00}},               // unsigned
+    {16, {0xFF, 0x7F}, {0x00, 0x80}},  // signed, little-endian: 32767 and -32768
 };
 
 const sample_levels& levels_for(std::uint8_t bits) {

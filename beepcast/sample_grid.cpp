@@ -101,12 +101,10 @@ double sample_grid::time_of(std::uint32_t n) const {
   auto r = static_cast<std::int64_t>(scaled - once.significand * rate_);
   std::uint64_t m = once.significand;
   std::int64_t magnitude = r < 0 ? -r : r;
-  if (2 * magnitude > static_cast<std::int64_t>(rate_) || (m == hidden_bit && r < 0))
-    return time_in_full(n);
+  if (2 * magnitude > static_cast<std::int64_t>(rate_) || (m == hidden_bit && r < 0)) return time_in_full(n);
   // The 64-bit rounding lands on a midpoint: the tie goes to the even side.
   constexpr std::int64_t steps = std::int64_t{1} << extra_digits;  // extended values per double
-  if (2 * steps * magnitude > (steps - 1) * static_cast<std::int64_t>(rate_) && (m & 1) != 0)
-    m = r < 0 ? m - 1 : m + 1;
+  if (2 * steps * magnitude > (steps - 1) * static_cast<std::int64_t>(rate_) && (m & 1) != 0) m = r < 0 ? m - 1 : m + 1;
   return pack(m, once.exponent);
 }
 

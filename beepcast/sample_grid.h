@@ -15,8 +15,7 @@ namespace beepcast {
 
 class sample_grid {
  public:
-  explicit sample_grid(std::uint32_t rate)
-      : rate_(rate), rate_as_double_(rate), reciprocal_(1 / rate_as_double_) {}
+  explicit sample_grid(std::uint32_t rate) : rate_(rate), rate_as_double_(rate), reciprocal_(1 / rate_as_double_) {}
 
   // rate x t, formed in extended precision and truncated toward zero; t is
   // 0 or more. Products of 2^52 or more may come back as 2^64 - 1.

@@ -35,8 +35,8 @@ std::vector<double> around(double d, int reach = 3) {
   return values;
 }
 
-const std::uint32_t rates[] = {1, 3, 4000, 11025, 22050, 24000, 44100, 48000, 96000,
-                               192000, 1000003, 1u << 20, 3000000, 4000000000u, 0xFFFFFFFFu};
+const std::uint32_t rates[] = {1,     3,      4000,    11025,    22050,   24000,       44100,      48000,
+                               96000, 192000, 1000003, 1u << 20, 3000000, 4000000000u, 0xFFFFFFFFu};
 
 struct lcg {
   std::uint32_t state = 0x2545F491;
@@ -63,8 +63,7 @@ TEST(sample_grid, time_of_a_frame_is_the_extended_quotient_rounded) {
   std::vector<std::uint32_t> numbers = frame_numbers();
   for (std::uint32_t rate : rates) {
     sample_grid grid(rate);
-    for (std::uint32_t n : numbers)
-      ASSERT_EQ(grid.time_of(n), time_in_full(rate, n)) << n << " / " << rate;
+    for (std::uint32_t n : numbers) ASSERT_EQ(grid.time_of(n), time_in_full(rate, n)) << n << " / " << rate;
   }
 }
 
@@ -108,8 +107,7 @@ TEST(sample_grid, end_is_the_least_double_not_below_the_extended_sum) {
     for (std::uint32_t n : numbers)
       for (double span : spans)
         for (double start : around(grid.time_of(n), 1))
-          ASSERT_EQ(end_at_or_above(start, span), end_in_full(start, span))
-              << start << " + " << span;
+          ASSERT_EQ(end_at_or_above(start, span), end_in_full(start, span)) << start << " + " << span;
   }
   // Starts and spans whose sum falls just beside a double, above and below.
   lcg random;

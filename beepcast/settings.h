@@ -12,7 +12,7 @@ constexpr double default_short_pulse_width = 0.00025;  // seconds
 constexpr std::uint8_t default_stop_bits = 0;
 
 struct settings {
-  std::uint32_t sampling_rate = default_sampling_rate;          // frames per second
+  std::uint32_t sampling_rate = default_sampling_rate;         // frames per second
   std::uint8_t quantization_bits = default_quantization_bits;  // 8 or 16
   std::uint8_t channels = default_channels;                    // 1 or 2
   double short_pulse_width = default_short_pulse_width;        // one half, seconds

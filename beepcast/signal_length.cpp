@@ -9,7 +9,7 @@ namespace beepcast {
 
 namespace {
 
-constexpr std::uint64_t pulse_slack = 2;   // frames a pulse may differ from 2 x rate x width
+constexpr std::uint64_t pulse_slack = 2;  // frames a pulse may differ from 2 x rate x width
 constexpr std::uint64_t checksum_bytes = 2;
 constexpr std::uint64_t bits_per_byte = 8;
 
@@ -28,7 +28,7 @@ struct pulse_bounds {
 
 pulse_bounds frames_of_pulse(const settings& s, double half_width) {
   soft_extended nominal = soft_extended::from_uint32(s.sampling_rate) * soft_extended::from_double(half_width) *
-                     soft_extended::from_uint32(2);
+                          soft_extended::from_uint32(2);
   if (!(nominal < soft_extended::from_uint32(static_cast<std::uint32_t>(frame_limit))))
     return {frame_limit, unbounded_frames};
   std::uint64_t frames = nominal > soft_extended::from_uint32(0) ? nominal.to_int32() : 0;
@@ -40,11 +40,9 @@ struct pulse_counts {
   std::uint64_t long_pulses;
 };
 
-std::uint64_t frames_of(pulse_counts counts, pulse_bounds short_pulse, pulse_bounds long_pulse,
-                        bool most) {
-  return saturating_add(
-      saturating_mul(counts.short_pulses, most ? short_pulse.most : short_pulse.least),
-      saturating_mul(counts.long_pulses, most ? long_pulse.most : long_pulse.least));
+std::uint64_t frames_of(pulse_counts counts, pulse_bounds short_pulse, pulse_bounds long_pulse, bool most) {
+  return saturating_add(saturating_mul(counts.short_pulses, most ? short_pulse.most : short_pulse.least),
+                        saturating_mul(counts.long_pulses, most ? long_pulse.most : long_pulse.least));
 }
 
 }  // namespace

@@ -33,8 +33,7 @@ TEST(signal_frame_bounds, bracket_the_frames_rendered) {
   odd_rate.with_information_block = false;
   settings slow;
   slow.sampling_rate = 4000;
-  const std::string inputs[] = {std::string(128, '\0'), std::string(300, '\xFF'),
-                                std::string(128, '\x0F') + "data"};
+  const std::string inputs[] = {std::string(128, '\0'), std::string(300, '\xFF'), std::string(128, '\x0F') + "data"};
   for (const settings& s : {defaults, odd_rate, slow}) {
     for (const std::string& input : inputs) {
       std::uint64_t frames = frames_of(input, s);

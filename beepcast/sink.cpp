@@ -12,10 +12,7 @@ constexpr std::size_t file_buffer_size = std::size_t{1} << 17;  // fits in a sec
 }
 
 file_sink::file_sink(std::FILE* stream, std::string name, bool owned)
-    : stream_(stream),
-      name_(std::move(name)),
-      owned_(owned),
-      buffer_(new std::uint8_t[file_buffer_size]) {
+    : stream_(stream), name_(std::move(name)), owned_(owned), buffer_(new std::uint8_t[file_buffer_size]) {
   next_ = buffer_.get();
   end_ = next_ + file_buffer_size;
 }

@@ -44,8 +44,7 @@ soft_extended soft_extended::add(soft_extended a, soft_extended b) {
 
 soft_extended soft_extended::multiply_special(soft_extended a, soft_extended b) {
   bool negative = a.negative_ != b.negative_;
-  if (a.exponent_ == infinity_exponent || b.exponent_ == infinity_exponent)
-    return infinity(negative);
+  if (a.exponent_ == infinity_exponent || b.exponent_ == infinity_exponent) return infinity(negative);
   return zero(negative);
 }
 
@@ -53,8 +52,7 @@ soft_extended operator/(soft_extended a, soft_extended b) {
   bool negative = a.negative_ != b.negative_;
   if (a.exponent_ == soft_extended::infinity_exponent || b.is_zero())
     return soft_extended::infinity(negative);  // x / 0 is an infinity of the quotient's sign
-  if (a.is_zero() || b.exponent_ == soft_extended::infinity_exponent)
-    return soft_extended::zero(negative);
+  if (a.is_zero() || b.exponent_ == soft_extended::infinity_exponent) return soft_extended::zero(negative);
   // Scale the dividend so that the quotient has exactly 64 bits, then round
   // on the remainder: twice the remainder against the divisor. A quotient
   // of two 64-bit significands is never exactly halfway between two

@@ -65,16 +65,13 @@ class soft_extended {
            static_cast<std::uint32_t>(max_exponent - min_exponent);
   }
   bool magnitude_below(soft_extended other) const {
-    return exponent_ < other.exponent_ ||
-           (exponent_ == other.exponent_ && significand_ < other.significand_);
+    return exponent_ < other.exponent_ || (exponent_ == other.exponent_ && significand_ < other.significand_);
   }
 
-  static soft_extended rounded(bool negative, std::int32_t exponent, std::uint64_t significand,
-                               std::uint64_t rest);
+  static soft_extended rounded(bool negative, std::int32_t exponent, std::uint64_t significand, std::uint64_t rest);
   static soft_extended round_to_64_bits(bool negative, std::int32_t exponent, uint128 bits);
   static soft_extended add_near(soft_extended larger, soft_extended smaller, std::uint32_t distance);
-  static soft_extended subtract_near(soft_extended larger, soft_extended smaller,
-                                     std::uint32_t distance);
+  static soft_extended subtract_near(soft_extended larger, soft_extended smaller, std::uint32_t distance);
   static soft_extended add(soft_extended a, soft_extended b);
   static soft_extended multiply_special(soft_extended a, soft_extended b);
   double to_double_special() const;
@@ -112,16 +109,15 @@ inline soft_extended soft_extended::from_uint32(std::uint32_t u) {
 }
 
 inline soft_extended soft_extended::from_int32(std::int32_t i) {
-  soft_extended magnitude = from_uint32(i < 0 ? 0u - static_cast<std::uint32_t>(i)
-                                              : static_cast<std::uint32_t>(i));
+  soft_extended magnitude = from_uint32(i < 0 ? 0u - static_cast<std::uint32_t>(i) : static_cast<std::uint32_t>(i));
   magnitude.negative_ = i < 0;
   return magnitude;
 }
 
 // The value significand + rest / 2^64, in units of 2^(exponent - 63),
 // rounded to nearest, ties to even; the significand's top bit is set.
-inline soft_extended soft_extended::rounded(bool negative, std::int32_t exponent,
-                                            std::uint64_t significand, std::uint64_t rest) {
+inline soft_extended soft_extended::rounded(bool negative, std::int32_t exponent, std::uint64_t significand,
+                                            std::uint64_t rest) {
   if (rest > top_bit || (rest == top_bit && (significand & 1) != 0)) {
     if (++significand == 0) {  // carried out of the top: 1.111...1 became 10.000...0
       significand = top_bit;
@@ -136,8 +132,7 @@ inline soft_extended soft_extended::rounded(bool negative, std::int32_t exponent
 // Two values of one sign whose exponents differ by 1 to 63, as when a
 // sample period is added to the running time: the bits of the smaller that
 // fall below the larger's last bit decide the rounding.
-inline soft_extended soft_extended::add_near(soft_extended larger, soft_extended smaller,
-                                             std::uint32_t distance) {
+inline soft_extended soft_extended::add_near(soft_extended larger, soft_extended smaller, std::uint32_t distance) {
   std::uint64_t significand = larger.significand_ + (smaller.significand_ >> distance);
   std::uint64_t rest = smaller.significand_ << (64 - distance);
   std::int32_t exponent = larger.exponent_;
@@ -153,11 +148,9 @@ inline soft_extended soft_extended::add_near(soft_extended larger, soft_extended
 // Two values of opposite signs whose exponents differ by 2 to 63: the
 // difference loses at most its top bit, and the part of the smaller below
 // the larger's last bit is borrowed from that last bit.
-inline soft_extended soft_extended::subtract_near(soft_extended larger, soft_extended smaller,
-                                                  std::uint32_t distance) {
+inline soft_extended soft_extended::subtract_near(soft_extended larger, soft_extended smaller, std::uint32_t distance) {
   std::uint64_t below = smaller.significand_ << (64 - distance);
-  std::uint64_t significand =
-      larger.significand_ - (smaller.significand_ >> distance) - (below != 0 ? 1 : 0);
+  std::uint64_t significand = larger.significand_ - (smaller.significand_ >> distance) - (below != 0 ? 1 : 0);
   std::uint64_t rest = 0 - below;
   std::int32_t exponent = larger.exponent_;
   if ((significand & top_bit) == 0) {  // one place left; the lowest bit of rest is 0
@@ -182,8 +175,7 @@ inline soft_extended operator+(soft_extended a, soft_extended b) {
 }
 
 inline soft_extended operator*(soft_extended a, soft_extended b) {
-  if (!a.is_finite_nonzero() || !b.is_finite_nonzero())
-    return soft_extended::multiply_special(a, b);
+  if (!a.is_finite_nonzero() || !b.is_finite_nonzero()) return soft_extended::multiply_special(a, b);
   // The 128-bit product is exact; its top bit is bit 126 or 127.
   const uint128 product = multiply(a.significand_, b.significand_);
   std::uint64_t high = product.high;
@@ -204,8 +196,7 @@ inline bool operator<(soft_extended a, soft_extended b) {
 
 inline bool operator==(soft_extended a, soft_extended b) {
   if (a.is_zero() && b.is_zero()) return true;  // +0 == -0
-  return a.negative_ == b.negative_ && a.exponent_ == b.exponent_ &&
-         a.significand_ == b.significand_;
+  return a.negative_ == b.negative_ && a.exponent_ == b.exponent_ && a.significand_ == b.significand_;
 }
 
 inline double soft_extended::to_double() const {
@@ -214,13 +205,11 @@ inline double soft_extended::to_double() const {
   constexpr std::uint64_t half = std::uint64_t{1} << (dropped_bits - 1);
   constexpr int min_normal_exponent = -1022;
   constexpr int max_double_exponent = 1023;
-  if (exponent_ < min_normal_exponent || exponent_ > max_double_exponent)
-    return to_double_special();
+  if (exponent_ < min_normal_exponent || exponent_ > max_double_exponent) return to_double_special();
   std::uint64_t fraction = significand_ >> dropped_bits;
   std::uint64_t rest = significand_ & dropped_mask;
   // A carry out of the fraction steps into the exponent field, as it should.
-  std::uint64_t bits = (static_cast<std::uint64_t>(exponent_ + max_double_exponent - 1) << 52) +
-                       fraction;
+  std::uint64_t bits = (static_cast<std::uint64_t>(exponent_ + max_double_exponent - 1) << 52) + fraction;
   if (rest > half || (rest == half && (fraction & 1) != 0)) ++bits;
   return std::bit_cast<double>(bits | (std::uint64_t{negative_} << 63));
 }
@@ -228,12 +217,10 @@ inline double soft_extended::to_double() const {
 inline std::int32_t soft_extended::to_int32() const {
   constexpr int max_bits = 31;
   if (exponent_ < 0) return 0;  // zero, or below one in magnitude
-  if (exponent_ >= max_bits)  // -2^31 itself lands here too
-    return negative_ ? std::numeric_limits<std::int32_t>::min()
-                     : std::numeric_limits<std::int32_t>::max();
+  if (exponent_ >= max_bits)    // -2^31 itself lands here too
+    return negative_ ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
   auto magnitude = static_cast<std::uint32_t>(significand_ >> (63 - exponent_));
-  return negative_ ? static_cast<std::int32_t>(0u - magnitude)
-                   : static_cast<std::int32_t>(magnitude);
+  return negative_ ? static_cast<std::int32_t>(0u - magnitude) : static_cast<std::int32_t>(magnitude);
 }
 
 }  // namespace beepcast

@@ -50,8 +50,8 @@ struct exact_value {
   enum class kind { zero, finite, infinite, not_a_number };
   kind what = kind::zero;
   bool negative = false;
-  std::int32_t exponent = 0;       // of the top significand bit
-  std::uint64_t significand = 0;   // top bit set for finite values
+  std::int32_t exponent = 0;      // of the top significand bit
+  std::uint64_t significand = 0;  // top bit set for finite values
   bool operator==(const exact_value&) const = default;
 };
 
@@ -89,8 +89,7 @@ TEST(soft_extended, rounds_quotients_and_sums_to_sixty_four_bits) {
   using kind = exact_value::kind;
   soft_extended one = soft_extended::from_uint32(1);
   // 1/3 = 0.0101...: 64 bits of 1010... and a rounding bit of 1 with more after it.
-  EXPECT_EQ(exact(one / soft_extended::from_uint32(3)),
-            (exact_value{kind::finite, false, -2, 0xAAAAAAAAAAAAAAABu}));
+  EXPECT_EQ(exact(one / soft_extended::from_uint32(3)), (exact_value{kind::finite, false, -2, 0xAAAAAAAAAAAAAAABu}));
   EXPECT_EQ((one / soft_extended::from_uint32(3)).to_double(), 1.0 / 3.0);
 
   const std::uint64_t top = std::uint64_t{1} << 63;
@@ -98,6 +97,7 @@ TEST(soft_extended, rounds_quotients_and_sums_to_sixty_four_bits) {
     double a, b, c;
     exact_value expected;
   };
+  // clang-format off
   const sum_case sums[] = {
       {1, two_to(-64), 0, {kind::finite, false, 0, top}},                   // tie, down to even
       {1, 3 * two_to(-64), 0, {kind::finite, false, 0, top | 2}},           // tie, up to even
@@ -115,9 +115,9 @@ TEST(soft_extended, rounds_quotients_and_sums_to_sixty_four_bits) {
       {-two_to(40), two_to(40), 0, {kind::zero, false, 0, 0}},              // cancels to +0
       {-0.0, -0.0, -0.0, {kind::zero, true, 0, 0}},
   };
+  // clang-format on
   for (const auto& c : sums) {
-    EXPECT_EQ(exact(soft(c.a) + soft(c.b) + soft(c.c)), c.expected)
-        << c.a << " + " << c.b << " + " << c.c;
+    EXPECT_EQ(exact(soft(c.a) + soft(c.b) + soft(c.c)), c.expected) << c.a << " + " << c.b << " + " << c.c;
   }
   // The carry out of a full significand moves the exponent up.
   soft_extended full = one + soft(-two_to(-64));  // 0.111...1, 64 ones
@@ -220,8 +220,7 @@ exact_value exact(native_extended x) {
   int field = static_cast<int>(top & 0x7FFF);
   constexpr int bias = 16383;
   if (field == 0x7FFF) {
-    return {significand << 1 == 0 ? exact_value::kind::infinite : exact_value::kind::not_a_number,
-            negative, 0, 0};
+    return {significand << 1 == 0 ? exact_value::kind::infinite : exact_value::kind::not_a_number, negative, 0, 0};
   }
   if (significand == 0) return {exact_value::kind::zero, negative, 0, 0};
   int exponent = field == 0 ? 1 - bias : field - bias;  // a denormal has no implicit shift
@@ -232,15 +231,9 @@ exact_value exact(native_extended x) {
 struct both {
   soft_extended soft;
   native_extended native;
-  static both of_double(double d) {
-    return {soft_extended::from_double(d), native_extended::from_double(d)};
-  }
-  static both of_uint32(std::uint32_t u) {
-    return {soft_extended::from_uint32(u), native_extended::from_uint32(u)};
-  }
-  static both of_int32(std::int32_t i) {
-    return {soft_extended::from_int32(i), native_extended::from_int32(i)};
-  }
+  static both of_double(double d) { return {soft_extended::from_double(d), native_extended::from_double(d)}; }
+  static both of_uint32(std::uint32_t u) { return {soft_extended::from_uint32(u), native_extended::from_uint32(u)}; }
+  static both of_int32(std::int32_t i) { return {soft_extended::from_int32(i), native_extended::from_int32(i)}; }
   friend both operator+(both a, both b) { return {a.soft + b.soft, a.native + b.native}; }
   friend both operator*(both a, both b) { return {a.soft * b.soft, a.native * b.native}; }
   friend both operator/(both a, both b) { return {a.soft / b.soft, a.native / b.native}; }
@@ -260,8 +253,8 @@ class soft_extended_against_native : public ::testing::Test {
 
   static std::string describe(const char* op, both a, both b, both r) {
     std::ostringstream out;
-    out << exact(a.native) << ' ' << op << ' ' << exact(b.native) << ": soft " << exact(r.soft)
-        << ", native " << exact(r.native);
+    out << exact(a.native) << ' ' << op << ' ' << exact(b.native) << ": soft " << exact(r.soft) << ", native "
+        << exact(r.native);
     return out.str();
   }
 
@@ -270,8 +263,7 @@ class soft_extended_against_native : public ::testing::Test {
   bool same(both x) {
     if (exact(x.native).what == exact_value::kind::not_a_number) return true;
     return exact(x.soft) == exact(x.native) &&
-           std::bit_cast<std::uint64_t>(x.soft.to_double()) ==
-               std::bit_cast<std::uint64_t>(x.native.to_double());
+           std::bit_cast<std::uint64_t>(x.soft.to_double()) == std::bit_cast<std::uint64_t>(x.native.to_double());
   }
 
   void check_operand(both a) {
@@ -293,10 +285,8 @@ class soft_extended_against_native : public ::testing::Test {
     exact_value v = exact(a.native);
     bool in_range = v.what == exact_value::kind::zero ||
                     (v.what == exact_value::kind::finite &&
-                     (v.exponent < 31 || (v.negative && v.exponent == 31 &&
-                                          v.significand == std::uint64_t{1} << 63)));
-    if (in_range && a.soft.to_int32() != a.native.to_int32())
-      fail(describe("to_int32", a, a, a));
+                     (v.exponent < 31 || (v.negative && v.exponent == 31 && v.significand == std::uint64_t{1} << 63)));
+    if (in_range && a.soft.to_int32() != a.native.to_int32()) fail(describe("to_int32", a, a, a));
   }
 
   static constexpr int max_reported = 10;
@@ -307,8 +297,7 @@ class soft_extended_against_native : public ::testing::Test {
 // the range where sums interact, the extremes of the double range, and the
 // constants of pulse timing.
 std::vector<both> edge_operands() {
-  std::vector<double> magnitudes = {0.0, std::numeric_limits<double>::max(),
-                                    std::numeric_limits<double>::min(),
+  std::vector<double> magnitudes = {0.0, std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
                                     std::numeric_limits<double>::denorm_min(), 1.0 / 3};
   for (int k = -70; k <= 70; ++k) {
     double p = two_to(k);

@@ -43,9 +43,7 @@ struct uint128 {
     return {a.high >> n, (a.low >> n) | (a.high << (64 - n))};
   }
 
-  constexpr int countl_zero() const {
-    return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(low);
-  }
+  constexpr int countl_zero() const { return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(low); }
 };
 
 // The exact product, from four products of 32-bit halves.
@@ -59,8 +57,7 @@ constexpr uint128 multiply(std::uint64_t a, std::uint64_t b) {
   const std::uint64_t high_high = a_high * b_high;
   // The middle column: three terms below 2^32 each, so no carry is lost.
   const std::uint64_t middle = (low_low >> 32) + (high_low & half_mask) + (low_high & half_mask);
-  return {high_high + (high_low >> 32) + (low_high >> 32) + (middle >> 32),
-          (middle << 32) | (low_low & half_mask)};
+  return {high_high + (high_low >> 32) + (low_high >> 32) + (middle >> 32), (middle << 32) | (low_low & half_mask)};
 }
 
 struct quotient_and_remainder {

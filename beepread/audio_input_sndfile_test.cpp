@@ -67,8 +67,8 @@ TEST(wav_reader_against_sndfile, same_samples_for_every_sample_format_libsndfile
   std::vector<double> sweep(channels * frames);
   for (std::size_t i = 0; i < sweep.size(); ++i) sweep[i] = 1.1 * std::sin(static_cast<double>(i) * 0.037);
   for (int container : {SF_FORMAT_WAV, SF_FORMAT_WAVEX}) {
-    for (int subtype : {SF_FORMAT_PCM_U8, SF_FORMAT_PCM_16, SF_FORMAT_PCM_24, SF_FORMAT_PCM_32, SF_FORMAT_FLOAT,
-                        SF_FORMAT_DOUBLE}) {
+    for (int subtype :
+         {SF_FORMAT_PCM_U8, SF_FORMAT_PCM_16, SF_FORMAT_PCM_24, SF_FORMAT_PCM_32, SF_FORMAT_FLOAT, SF_FORMAT_DOUBLE}) {
       SF_INFO info{};
       info.samplerate = 96000;
       info.channels = channels;

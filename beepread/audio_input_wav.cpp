@@ -28,12 +28,9 @@ struct audio_input::state {
 
 audio_input::audio_input(const std::string& name) : name_(name), state_(std::make_unique<state>()) {
   switch (platform::open_input(name, state_->stream)) {
-    case platform::open_result::opened:
-      break;
-    case platform::open_result::cannot_open:
-      throw error("cannot read " + name + ": " + std::strerror(errno) + "\n");
-    case platform::open_result::cannot_read:
-      throw error("cannot read " + name + ": it is a directory\n");
+    case platform::open_result::opened: break;
+    case platform::open_result::cannot_open: throw error("cannot read " + name + ": " + std::strerror(errno) + "\n");
+    case platform::open_result::cannot_read: throw error("cannot read " + name + ": it is a directory\n");
   }
   // Standard input is read as it comes, even when it is a file.
   seekable_ = name != "-" && platform::regular_file_size(state_->stream).has_value();

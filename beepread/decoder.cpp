@@ -185,10 +185,8 @@ struct decoder::reading {
       last_edge = e.time;
       retune();
     };
-    if (plain)
-      trigger.run(samples, frames, stride, on_edge);
-    else
-      edges.run(samples, frames, stride, on_edge);
+    if (plain) trigger.run(samples, frames, stride, on_edge);
+    else edges.run(samples, frames, stride, on_edge);
   }
 
   std::int64_t frame() const { return plain ? trigger.frame() : edges.frame(); }
@@ -249,7 +247,9 @@ struct decoder::reading {
     const bool rising_cut = last_fall > last_rise;
     const double half = rising_cut ? last_fall - last_rise : last_rise - last_fall;
     const double since = end - std::max(last_rise, last_fall);
-    if (since < half) pulse(rising_cut ? rising : falling, rising_cut ? last_rise : last_fall, (rising_cut ? last_rise : last_fall) + 2 * half, rising_cut);
+    if (since < half)
+      pulse(rising_cut ? rising : falling, rising_cut ? last_rise : last_fall,
+            (rising_cut ? last_rise : last_fall) + 2 * half, rising_cut);
   }
 
   // Once a buffer: far too long without an edge is silence.
@@ -268,8 +268,7 @@ decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data
   for (unsigned c = 0; c < channels; ++c) {
     if (channel >= 0 && c != static_cast<unsigned>(channel)) continue;
     for (const reading_settings& settings : every_reading) {
-      readings_.push_back(
-          std::make_unique<reading>(c, sampling_rate, settings, data_only, !plain_, plain_));
+      readings_.push_back(std::make_unique<reading>(c, sampling_rate, settings, data_only, !plain_, plain_));
       if (which != readings::every) break;
     }
   }
@@ -303,18 +302,17 @@ std::vector<decoded_file> decoder::finish() {
   });
   std::vector<std::size_t> best;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    const bool taken = std::any_of(best.begin(), best.end(), [&](std::size_t j) {
-      return overlap(candidates[i].file, candidates[j].file);
-    });
+    const bool taken = std::any_of(best.begin(), best.end(),
+                                   [&](std::size_t j) { return overlap(candidates[i].file, candidates[j].file); });
     if (!taken) best.push_back(i);
   }
   for (std::size_t i : best) mend(candidates[i], candidates);
   std::vector<decoded_file> chosen;
   for (std::size_t i : best) chosen.push_back(std::move(candidates[i]));
   settled_ = lead_ins_kept && !chosen.empty() && std::all_of(chosen.begin(), chosen.end(), [&](const decoded_file& d) {
-    return whole_and_good(d.file, data_only_) && d.file.data->sure() && (!d.file.information || d.file.information->sure()) &&
-           (!plain_ || read_surely(d.file));
-  });
+               return whole_and_good(d.file, data_only_) && d.file.data->sure() &&
+                      (!d.file.information || d.file.information->sure()) && (!plain_ || read_surely(d.file));
+             });
   // A run that looked like a lead-in outside every file: a file the other
   // readings may find.
   for (const auto& r : readings_)
@@ -338,9 +336,8 @@ double decoder::last_good_end(bool good_only) const {
 }
 
 bool decoder::hunting() const {
-  return std::all_of(readings_.begin(), readings_.end(), [](const auto& r) {
-    return r->rising.locked_period() == 0 && r->falling.locked_period() == 0;
-  });
+  return std::all_of(readings_.begin(), readings_.end(),
+                     [](const auto& r) { return r->rising.locked_period() == 0 && r->falling.locked_period() == 0; });
 }
 
 }  // namespace beepread

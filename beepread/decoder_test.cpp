@@ -112,12 +112,13 @@ TEST(decoder_first_readings, settle_only_when_every_lead_in_gave_a_good_file_rea
     bool plain_settles, first_settles;
     bool is_inverted = false;
   };
-  for (const row& r : {row{"clean", clean, 2, true, true}, row{"inverted", inverted, 2, true, true, true},
-                       row{"false start", false_start, 2, false, false},
-                       row{"nothing", nothing, 0, false, false}, row{"broken", broken, 1, false, false},
-                       row{"doubtful", doubtful, 2, false, true}, row{"split", split, 2, false, true},
-                       row{"hidden edge", hidden_edge, 2, false, true}, row{"hidden short", hidden_short, 2, false, true},
-                       row{"back to back", back_to_back, 2, true, true}, row{"lost after", lost_after, 2, false, false}}) {
+  for (const row& r :
+       {row{"clean", clean, 2, true, true}, row{"inverted", inverted, 2, true, true, true},
+        row{"false start", false_start, 2, false, false}, row{"nothing", nothing, 0, false, false},
+        row{"broken", broken, 1, false, false}, row{"doubtful", doubtful, 2, false, true},
+        row{"split", split, 2, false, true}, row{"hidden edge", hidden_edge, 2, false, true},
+        row{"hidden short", hidden_short, 2, false, true}, row{"back to back", back_to_back, 2, true, true},
+        row{"lost after", lost_after, 2, false, false}}) {
     for (const readings which : {readings::plain, readings::first}) {
       const bool expected = which == readings::plain ? r.plain_settles : r.first_settles;
       std::vector<decoded_file> found;

@@ -11,9 +11,9 @@ namespace beepread {
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-constexpr double drift_seconds = 0.05;        // the level of the other half follows this slowly
-constexpr double unknown_high_pass_hz = 150;  // below every lead-in, above mains hum
-constexpr double largest_smoothing = 0.4;  // cycles per frame: above this, no low-pass
+constexpr double drift_seconds = 0.05;          // the level of the other half follows this slowly
+constexpr double unknown_high_pass_hz = 150;    // below every lead-in, above mains hum
+constexpr double largest_smoothing = 0.4;       // cycles per frame: above this, no low-pass
 constexpr double smallest_despiked_period = 8;  // frames
 
 double pole(double cycles_per_frame) { return 1.0 - std::exp(-2 * pi * cycles_per_frame); }
@@ -116,8 +116,8 @@ void edge_detector::gather(const float* samples, std::size_t count, std::size_t 
 
 void edge_detector::keep_history(std::size_t count) {
   // The last two samples seen, for the median of the next run's first ones.
-  std::copy(input_.begin() + static_cast<std::ptrdiff_t>(count), input_.begin() + static_cast<std::ptrdiff_t>(count + history),
-            input_.begin());
+  std::copy(input_.begin() + static_cast<std::ptrdiff_t>(count),
+            input_.begin() + static_cast<std::ptrdiff_t>(count + history), input_.begin());
 }
 
 }  // namespace beepread

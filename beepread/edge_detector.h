@@ -166,7 +166,7 @@ class edge_detector {
     // Sums in pairs: the state's way from one block to the next, the
     // chain that bounds the speed, stays short.
     const block_response& r = response_;
-    const auto both = [&](const lanes (&columns)[4], lanes v) {
+    const auto both = [&](const lanes(&columns)[4], lanes v) {
       return (columns[0] * v[0] + columns[1] * v[1]) + (columns[2] * v[2] + columns[3] * v[3]);
     };
     const lanes out = both(r.output_from_input, u) + both(r.output_from_state, state);
@@ -179,7 +179,8 @@ class edge_detector {
   // `blocks` blocks; returns the margin of the trigger.
   float follow_level(lanes distance, std::size_t blocks) {
     if (blocks > 0) {
-      const float mean = (distance[0] + distance[1] + distance[2] + distance[3]) / static_cast<float>(blocks * block_frames);
+      const float mean =
+          (distance[0] + distance[1] + distance[2] + distance[3]) / static_cast<float>(blocks * block_frames);
       level_ += slow_blocks_[blocks] * (mean - level_);
     }
     return margin_of(level_);

@@ -34,7 +34,7 @@ inline bool any(lane_mask m) {
 #if defined(__SSE__)
   return mask_bits(m) != 0;
 #else
-  const auto halves = std::bit_cast<std::array<std::int64_t, 2>>(m);
+  const auto halves = std::bit_cast<std::array<std::int64_t, 2> >(m);
   return (halves[0] | halves[1]) != 0;
 #endif
 }

@@ -84,12 +84,10 @@ int run(const options& o) {
       throw error(cannot_open(out.path, platform::open_problem::is_the_input));
     if (out.path == "-") platform::set_binary_mode(stdout);
     switch (platform::write_whole_file(out.path, out.bytes.data(), out.bytes.size())) {
-      case platform::write_result::written:
-        break;
+      case platform::write_result::written: break;
       case platform::write_result::cannot_open:
         throw error(cannot_open(out.path, platform::output_problem(out.path, o.recording)));
-      case platform::write_result::cannot_write:
-        throw error("cannot write " + out.path + "\n");
+      case platform::write_result::cannot_write: throw error("cannot write " + out.path + "\n");
     }
   }
   for (const std::string& line : result.closing_notes) std::fputs(line.c_str(), stderr);
@@ -105,7 +103,8 @@ int main(int argc, char** argv) {
   platform::use_binary_standard_streams();
   try {
     const std::vector<std::string> arguments = platform::arguments(argc, argv);
-    options o = scan_options(std::vector<std::string>(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()));
+    options o =
+        scan_options(std::vector<std::string>(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()));
     if (o.action != command::decode) {
       std::fputs((o.action == command::help ? help_text() : version_text()).c_str(), stdout);
       return 0;

@@ -17,8 +17,8 @@ struct options {
   bool verbose = false;    // -v
   bool force = false;      // --force: write images whose blocks fail too
   diagnostics::warning_mode warnings = diagnostics::warning_mode::report;  // --strict, --no-warnings
-  std::string recording;   // "-" is standard input
-  std::string output;      // a tape image file, "-", or a directory
+  std::string recording;                                                   // "-" is standard input
+  std::string output;                                                      // a tape image file, "-", or a directory
   std::string codeset = "UTF-8";  // of names quoted in messages and in file names
 };
 

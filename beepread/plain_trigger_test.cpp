@@ -13,8 +13,8 @@ namespace beepread {
 namespace {
 
 constexpr double rate = 44100;
-constexpr int half = 11;   // frames
-constexpr int ramp = 4;    // frames from one level to the other
+constexpr int half = 11;  // frames
+constexpr int ramp = 4;   // frames from one level to the other
 constexpr float offset = 0.3f;
 constexpr int halves = 4000;
 

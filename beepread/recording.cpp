@@ -32,8 +32,7 @@ void check_channel(const options& o, unsigned channels) {
   if (o.channel >= static_cast<int>(channels)) throw error(o.recording + " has no right channel\n");
 }
 
-std::vector<decoded_file> read_recording(audio_input& audio, const options& o,
-                                         const progress_callback& progress) {
+std::vector<decoded_file> read_recording(audio_input& audio, const options& o, const progress_callback& progress) {
   check_channel(o, audio.channels());
   bool settled = false;
   if (audio.seekable()) {

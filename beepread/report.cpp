@@ -50,7 +50,8 @@ std::string name_of(const std::vector<std::uint8_t>& information, tapelist::name
 }
 
 std::string label(unsigned order, const found_file& f, tapelist::name_reader& names) {
-  if (!f.information || f.information->bytes.size() < tape_layout::information_block_size) return format("file %u", order);
+  if (!f.information || f.information->bytes.size() < tape_layout::information_block_size)
+    return format("file %u", order);
   return format("file %u (\"%s\")", order, name_of(f.information->bytes, names).c_str());
 }
 
@@ -67,8 +68,7 @@ std::string verbose_line(unsigned order, const decoded_file& d, const recording_
   const found_file& f = d.file;
   const double width_us = f.short_period / 2 / facts.sampling_rate * microseconds;
   std::string line = format("file %u at %.3f s: short pulse %.1f us (speed %.3f), %u stop pulses", order,
-                            f.start_time / facts.sampling_rate, width_us, default_width_us / width_us,
-                            f.stop_pulses);
+                            f.start_time / facts.sampling_rate, width_us, default_width_us / width_us, f.stop_pulses);
   if (f.information) {
     line += ", name \"" + name_of(f.information->bytes, names) + "\"";
     const std::size_t size = f.data ? f.data->bytes.size() : 0;
@@ -102,8 +102,8 @@ std::string doubtful_list(const block& b, std::size_t base, double rate) {
 // The failure of a block, or nothing when it is good and sure.
 std::string block_failure(const std::string& who, const char* which, const block& b, std::size_t base, double rate) {
   if (b.good() && !b.sure())
-    return format("%s: the %s block is not sure: its checksum holds, but the bytes at %s may be misread\n",
-                  who.c_str(), which, doubtful_list(b, base, rate).c_str()) +
+    return format("%s: the %s block is not sure: its checksum holds, but the bytes at %s may be misread\n", who.c_str(),
+                  which, doubtful_list(b, base, rate).c_str()) +
            diagnostics::format_diagnostic(
                "beepread", {}, "note",
                "their pulses lay near the short/long threshold, or the readings of them disagree; "
@@ -151,8 +151,8 @@ std::string size_warning(unsigned order, const found_file& f, tapelist::name_rea
 }
 
 bool is_safe_in_file_names(char16_t c) {
-  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' ||
-         c == u'_' || c == u'-';
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'_' ||
+         c == u'-';
 }
 
 }  // namespace
@@ -165,8 +165,8 @@ std::string image_file_name(unsigned order, const std::vector<std::uint8_t>& inf
   std::string title;
   // A name in the machine's characters keeps them, where file names are
   // UTF-8 as the messages are; every other name keeps the safe ASCII only.
-  const bool characters = reading.form == tapelist::name_form::machine && reading.whole() &&
-                          names.codeset() == utf8_codeset;
+  const bool characters =
+      reading.form == tapelist::name_form::machine && reading.whole() && names.codeset() == utf8_codeset;
   for (const tapelist::name_piece& p : reading.pieces) {
     if (!characters) {
       for (const char c : p.bytes) title += is_safe_in_file_names(static_cast<unsigned char>(c)) ? c : '_';
@@ -178,14 +178,14 @@ std::string image_file_name(unsigned order, const std::vector<std::uint8_t>& inf
   return (title.empty() ? name : name + "-" + title) + ".mzt";
 }
 
-outcome judge(const std::vector<decoded_file>& found, const options& o, const recording_facts& facts, bool to_directory) {
+outcome judge(const std::vector<decoded_file>& found, const options& o, const recording_facts& facts,
+              bool to_directory) {
   outcome result;
   tapelist::name_reader names(o.codeset);
   const double rate = facts.sampling_rate;
   if (o.verbose) {
-    result.report.push_back(format("%s: %.0f Hz, %u channel%s, %.3f s\n", o.recording.c_str(), rate,
-                                   facts.channels, facts.channels == 1 ? "" : "s",
-                                   static_cast<double>(facts.frames) / rate));
+    result.report.push_back(format("%s: %.0f Hz, %u channel%s, %.3f s\n", o.recording.c_str(), rate, facts.channels,
+                                   facts.channels == 1 ? "" : "s", static_cast<double>(facts.frames) / rate));
   }
   if (found.empty()) {
     result.messages.push_back("no tape signal found in " + o.recording + "\n");
@@ -207,12 +207,12 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
       if (!o.force) continue;
     }
     const std::vector<std::uint8_t> info = f.information ? f.information->bytes : std::vector<std::uint8_t>{};
-    result.images.push_back({to_directory ? o.output + "/" + image_file_name(order, info, o.data_only, names) : o.output,
-                             image_of(f, o.data_only), failures.empty()});
+    result.images.push_back(
+        {to_directory ? o.output + "/" + image_file_name(order, info, o.data_only, names) : o.output,
+         image_of(f, o.data_only), failures.empty()});
   }
-  const bool data_blocks_only = std::all_of(found.begin(), found.end(), [](const decoded_file& d) {
-    return !d.file.information;
-  });
+  const bool data_blocks_only =
+      std::all_of(found.begin(), found.end(), [](const decoded_file& d) { return !d.file.information; });
   if (!o.data_only && data_blocks_only) {
     result.messages.push_back(diagnostics::format_diagnostic(
         "beepread", {o.recording}, "note", "only data blocks were found, as beepcast -d writes them; try -d"));

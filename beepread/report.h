@@ -23,9 +23,9 @@ struct image {
 };
 
 struct outcome {
-  std::vector<std::string> report;    // -v lines, each ending in a newline
+  std::vector<std::string> report;  // -v lines, each ending in a newline
   diagnostics::warning_list warnings;
-  std::vector<std::string> messages;  // notes and failures, in order
+  std::vector<std::string> messages;       // notes and failures, in order
   std::vector<std::string> closing_notes;  // once the images are written
   std::vector<image> images;
   bool failed = false;
@@ -38,7 +38,8 @@ struct recording_facts {
 };
 
 // `to_directory`: the output names a directory, so every file is written.
-outcome judge(const std::vector<decoded_file>& found, const options& o, const recording_facts& facts, bool to_directory);
+outcome judge(const std::vector<decoded_file>& found, const options& o, const recording_facts& facts,
+              bool to_directory);
 
 // The name field of an information block as a file name: order number,
 // dash, the name with every character outside [A-Za-z0-9._-] as '_', but

@@ -98,8 +98,7 @@ std::vector<decoded_file> stream_reader::take_decoded(double before) {
 void stream_reader::settle(double end) {
   for (decoded_file& d : take_decoded(end)) settled_.push_back(std::move(d));
   const std::int64_t recent_frames = static_cast<std::int64_t>(recent_.size() / channels_);
-  const std::int64_t start =
-      std::max(origin_ + static_cast<std::int64_t>(std::floor(end)), fed_ - recent_frames);
+  const std::int64_t start = std::max(origin_ + static_cast<std::int64_t>(std::floor(end)), fed_ - recent_frames);
   decoder_ = std::make_unique<decoder>(rate_, channels_, channel_, data_only_);
   origin_ = start;
   hunting_since_ = -1;

@@ -48,7 +48,8 @@ struct signal {
 // The sizes of the data blocks of `files`, 0 for one that failed.
 std::vector<std::size_t> sizes(const std::vector<decoded_file>& files) {
   std::vector<std::size_t> found;
-  for (const decoded_file& d : files) found.push_back(d.file.data && d.file.data->good() ? d.file.data->bytes.size() : 0);
+  for (const decoded_file& d : files)
+    found.push_back(d.file.data && d.file.data->good() ? d.file.data->bytes.size() : 0);
   return found;
 }
 

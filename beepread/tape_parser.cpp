@@ -14,35 +14,35 @@ namespace beepread {
 
 namespace {
 
-constexpr unsigned lock_run = 64;          // steady pulses that make a lead-in
-constexpr unsigned lead_in_hint = 16;      // steady pulses that look like the start of one
+constexpr unsigned lock_run = 64;                       // steady pulses that make a lead-in
+constexpr unsigned lead_in_hint = 16;                   // steady pulses that look like the start of one
 constexpr std::size_t largest_lead_in_count = 1 << 16;  // kept; memory stays bounded
-constexpr double run_tolerance = 0.2;      // of the running period while hunting
-constexpr double smallest_period = 2.0;    // frames: a pulse needs a high and a low frame
-constexpr double largest_period = 4000.0;  // frames: far below any lead-in's
-constexpr double grid_bound_period = 4.0;  // frames: below, the grid shapes the pulses
-constexpr double near_bound_period = 3.6;  // frames: a long pulse lasts 7 frames or more
-constexpr double near_bound_threshold = 5.5;  // midway between a short of 4 and a long of 7
-constexpr double sliver = 0.5;             // of a short pulse: a split, joined to the next
-constexpr double odd_misfit = 0.3;         // of a short pulse from either width: a broken pulse
-constexpr double whole_misfit = 0.15;      // of a short pulse: two broken ones that make one whole
-constexpr double too_long = 1.6;           // of a long pulse: not a pulse any more
-constexpr unsigned outlier_limit = 8;      // broken pulses in a row that end a lead-in
-constexpr unsigned smallest_mark = 4;      // long, then short pulses of a tape mark
-constexpr unsigned information_mark = 30;  // long pulses: 40 before an information block, 20 before data
+constexpr double run_tolerance = 0.2;                   // of the running period while hunting
+constexpr double smallest_period = 2.0;                 // frames: a pulse needs a high and a low frame
+constexpr double largest_period = 4000.0;               // frames: far below any lead-in's
+constexpr double grid_bound_period = 4.0;               // frames: below, the grid shapes the pulses
+constexpr double near_bound_period = 3.6;               // frames: a long pulse lasts 7 frames or more
+constexpr double near_bound_threshold = 5.5;            // midway between a short of 4 and a long of 7
+constexpr double sliver = 0.5;                          // of a short pulse: a split, joined to the next
+constexpr double odd_misfit = 0.3;                      // of a short pulse from either width: a broken pulse
+constexpr double whole_misfit = 0.15;                   // of a short pulse: two broken ones that make one whole
+constexpr double too_long = 1.6;                        // of a long pulse: not a pulse any more
+constexpr unsigned outlier_limit = 8;                   // broken pulses in a row that end a lead-in
+constexpr unsigned smallest_mark = 4;                   // long, then short pulses of a tape mark
+constexpr unsigned information_mark = 30;               // long pulses: 40 before an information block, 20 before data
 // A tape mark has 20 or 40 long pulses, then as many short ones, after a
 // lead-in of thousands of short pulses: a block starts only after one
 // about as long, so that tones, music and noise make no files. Wear may
 // turn a few pulses of the mark.
 constexpr unsigned plausible_lead_in = 2 * lock_run;
-constexpr unsigned plausible_mark = 16;        // long pulses, and short ones, at least
+constexpr unsigned plausible_mark = 16;          // long pulses, and short ones, at least
 constexpr unsigned largest_plausible_mark = 80;  // long pulses at most
 constexpr unsigned largest_stop_count = 255;
 constexpr unsigned lead_in_after_byte = 24;  // short pulses past the stop pulses: a lead-in
-constexpr double doubtful_margin = 0.35;  // of the way from the threshold to a nominal pulse
-constexpr double tracking = 1.0 / 32;     // the pulse widths follow speed drift this fast
-constexpr double track_clamp = 0.3;       // of the width: the most one pulse may pull it
-constexpr double sureness_scale = 100;    // a byte's margin kept in hundredths
+constexpr double doubtful_margin = 0.35;     // of the way from the threshold to a nominal pulse
+constexpr double tracking = 1.0 / 32;        // the pulse widths follow speed drift this fast
+constexpr double track_clamp = 0.3;          // of the width: the most one pulse may pull it
+constexpr double sureness_scale = 100;       // a byte's margin kept in hundredths
 constexpr double largest_sureness = 255;
 
 }  // namespace
@@ -143,14 +143,9 @@ void tape_parser::take(double period, double end, bool joined) {
       }
       break;
     case state::mark_long:
-    case state::mark_short:
-      mark(is_long);
-      break;
-    case state::bytes:
-      byte_pulse(is_long, margin, start);
-      break;
-    case state::hunt:
-      break;
+    case state::mark_short: mark(is_long); break;
+    case state::bytes: byte_pulse(is_long, margin, start); break;
+    case state::hunt: break;
   }
 }
 
@@ -347,8 +342,7 @@ void tape_parser::stop(double time, bool recording_ended) {
 }
 
 std::size_t tape_parser::promised_size() const {
-  if (data_only_ || !expect_data_ || files_.empty() || !files_.back().information ||
-      !files_.back().information->good())
+  if (data_only_ || !expect_data_ || files_.empty() || !files_.back().information || !files_.back().information->good())
     return 0;
   const auto& info = files_.back().information->bytes;
   return (info[tape_layout::size_field_offset] | info[tape_layout::size_field_offset + 1] << 8) + checksum_size;

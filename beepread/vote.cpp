@@ -52,9 +52,9 @@ struct ballot {
 struct place {
   double start;
   std::uint8_t value;
-  float margin;   // the surest of the readings of the value
+  float margin;       // the surest of the readings of the value
   std::uint8_t weak;  // and its weak bits
-  double weight;  // above 0 when most readings there agree with the value
+  double weight;      // above 0 when most readings there agree with the value
   double best = unreachable;
   std::size_t previous = 0;
 };
@@ -91,14 +91,13 @@ std::pair<std::uint8_t, std::size_t> winner(const ballot* first, const ballot* l
 // The readings that were still reading their block at `start`.
 std::size_t present(const std::vector<const block*>& readings, double start, double reach) {
   return static_cast<std::size_t>(std::count_if(readings.begin(), readings.end(), [&](const block* b) {
-    return !b->readings.empty() && b->readings.front().start - reach <= start && start <= b->readings.back().start + reach;
+    return !b->readings.empty() && b->readings.front().start - reach <= start &&
+           start <= b->readings.back().start + reach;
   }));
 }
 
 // Short pulses from the start of a byte of `value` to the next byte's.
-double byte_length(std::uint8_t value, unsigned stop_pulses) {
-  return zero_byte + std::popcount(value) + stop_pulses;
-}
+double byte_length(std::uint8_t value, unsigned stop_pulses) { return zero_byte + std::popcount(value) + stop_pulses; }
 
 // The short pulse within the block, the median of the bytes the readings
 // framed: it may differ from the lead-in's when the halves are rounded to
@@ -242,7 +241,8 @@ std::optional<double> contradiction(const block& b, const std::vector<const bloc
   return std::nullopt;
 }
 
-std::vector<doubtful_byte> doubtful_bytes(const block& b, const std::vector<const block*>& others, double short_period) {
+std::vector<doubtful_byte> doubtful_bytes(const block& b, const std::vector<const block*>& others,
+                                          double short_period) {
   // A misread byte passes the checksum only when the count of 1 bits stays
   // the same, or when other misread bytes make up for it: a byte that may
   // hold more 1 bits than read, and one that may hold fewer (a checksum

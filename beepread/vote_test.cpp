@@ -98,7 +98,7 @@ TEST(contradiction, shows_a_slip_that_surer_readings_read_otherwise) {
   const block sure = reading_of{}.make();
   const block alike = changed(3, 0x02).make();
   EXPECT_EQ(contradiction(good, {&good, &sure, &sure}, period), sure.readings[3].start);
-  EXPECT_FALSE(contradiction(good, {&good, &sure}, period));          // one reading is not enough
+  EXPECT_FALSE(contradiction(good, {&good, &sure}, period));                 // one reading is not enough
   EXPECT_FALSE(contradiction(good, {&good, &sure, &sure, &alike}, period));  // a sure one agrees
 }
 

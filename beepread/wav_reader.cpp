@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t riff_header_bytes = 12;
 constexpr std::size_t chunk_header_bytes = 8;
-constexpr std::size_t format_bytes = 16;            // up to the bits per sample
+constexpr std::size_t format_bytes = 16;             // up to the bits per sample
 constexpr std::size_t extensible_format_bytes = 40;  // with the sub-format
 constexpr std::size_t subformat_offset = 24;
 // Streaming writers leave the data size at one of these until they finish.
@@ -51,8 +51,7 @@ float sample_value(const unsigned char* p, const wav_format& f) {
   constexpr float unsigned_scale = 1.0f / 128;
   constexpr float signed_scale = 1.0f / 2147483648.0f;
   switch (f.coding) {
-    case sample_coding::unsigned_integer:
-      return static_cast<float>(static_cast<int>(*p) - 128) * unsigned_scale;
+    case sample_coding::unsigned_integer: return static_cast<float>(static_cast<int>(*p) - 128) * unsigned_scale;
     case sample_coding::signed_integer: {
       // Up to the top of 32 bits, so that the sign lands in place.
       const unsigned shift = 8 * (4 - f.sample_bytes);
@@ -62,8 +61,7 @@ float sample_value(const unsigned char* p, const wav_format& f) {
     }
     case sample_coding::ieee_float:
       if (f.sample_bytes == 4) return std::bit_cast<float>(u32(p));
-      return static_cast<float>(
-          std::bit_cast<double>(static_cast<std::uint64_t>(u32(p + 4)) << 32 | u32(p)));
+      return static_cast<float>(std::bit_cast<double>(static_cast<std::uint64_t>(u32(p + 4)) << 32 | u32(p)));
   }
   return 0;
 }
@@ -136,9 +134,7 @@ wav_reader::wav_reader(const std::string& name, byte_source source) : name_(name
   }
 }
 
-void wav_reader::fail(const std::string& reason) const {
-  throw error("cannot read " + name_ + ": " + reason + "\n");
-}
+void wav_reader::fail(const std::string& reason) const { throw error("cannot read " + name_ + ": " + reason + "\n"); }
 
 void wav_reader::read_exactly(unsigned char* to, std::size_t count, const char* reason) {
   if (source_.read(to, count) == count) return;
@@ -155,18 +151,15 @@ void wav_reader::take_format(const std::vector<unsigned char>& chunk) {
   if (tag == tag_extensible) {
     if (chunk.size() < extensible_format_bytes) fail(unsupported);
     const unsigned char* guid = &chunk[subformat_offset];
-    if (u16(guid + 2) != 0 || !std::equal(subformat_tail.begin(), subformat_tail.end(), guid + 4))
-      fail(unsupported);
+    if (u16(guid + 2) != 0 || !std::equal(subformat_tail.begin(), subformat_tail.end(), guid + 4)) fail(unsupported);
     tag = u16(guid);
   }
   wav_format& f = format_;
   f.sample_bytes = (bits + 7) / 8;
   if (tag == tag_pcm && bits >= 8 && bits <= 32)
     f.coding = bits <= 8 ? sample_coding::unsigned_integer : sample_coding::signed_integer;
-  else if (tag == tag_ieee_float && (bits == 32 || bits == 64))
-    f.coding = sample_coding::ieee_float;
-  else
-    fail(unsupported);
+  else if (tag == tag_ieee_float && (bits == 32 || bits == 64)) f.coding = sample_coding::ieee_float;
+  else fail(unsupported);
   if (channels == 0 || rate == 0) fail("no sampling rate or channels");
   if (channels > most_channels) fail("more than 1024 channels");
   if (block_align != channels * f.sample_bytes) fail("the WAV header's frame size does not match its samples");

@@ -33,8 +33,8 @@ struct format_fields {
 
 std::string format_chunk(const format_fields& f) {
   const unsigned block = f.channels * ((f.bits + 7) / 8);
-  std::string body = le(f.extensible ? 0xFFFE : f.tag, 2) + le(f.channels, 2) + le(f.rate, 4) +
-                     le(f.rate * block, 4) + le(block, 2) + le(f.bits, 2);
+  std::string body = le(f.extensible ? 0xFFFE : f.tag, 2) + le(f.channels, 2) + le(f.rate, 4) + le(f.rate * block, 4) +
+                     le(block, 2) + le(f.bits, 2);
   if (f.extensible)
     body += le(22, 2) + le(f.bits, 2) + le(0, 4) + le(f.tag, 4) +
             std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
@@ -61,7 +61,8 @@ read_result read_all(const std::string& file, std::size_t frames_at_a_time = 3) 
   read_result r{reader.format(), reader.frames(), {}};
   std::vector<float> buffer(frames_at_a_time * r.format.channels);
   while (const std::size_t got = reader.read(buffer.data(), frames_at_a_time))
-    r.samples.insert(r.samples.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got * r.format.channels));
+    r.samples.insert(r.samples.end(), buffer.begin(),
+                     buffer.begin() + static_cast<std::ptrdiff_t>(got * r.format.channels));
   return r;
 }
 
@@ -89,6 +90,7 @@ TEST(wav_reader, scales_every_sample_format_in_both_header_forms) {
     std::string samples;
     std::vector<float> expected;
   };
+  // clang-format off
   const row rows[] = {
       {1, 8, std::string("\x00\x80\xC0\xFF", 4), {-1, 0, 0.5f, 127.0f / 128}},
       {1, 16, le(0x8000, 2) + le(0, 2) + le(0x4000, 2) + le(0x7FFF, 2), {-1, 0, 0.5f, 32767.0f / 32768}},
@@ -100,6 +102,7 @@ TEST(wav_reader, scales_every_sample_format_in_both_header_forms) {
       {3, 64, double_bytes(-1) + double_bytes(0) + double_bytes(0.5) + double_bytes(1.0 / 3),
        {-1, 0, 0.5f, static_cast<float>(1.0 / 3)}},
   };
+  // clang-format on
   for (const row& r : rows) {
     for (bool extensible : {false, true}) {
       for (unsigned channels : {1u, 2u}) {
@@ -127,6 +130,7 @@ TEST(wav_reader, passes_over_other_chunks_and_reads_to_the_end_when_the_size_is_
     std::int64_t frames;
     std::vector<float> samples;
   };
+  // clang-format off
   const row rows[] = {
       {"odd chunks padded before and after the format",
        riff(chunk("LIST", "abc") + format_chunk(mono16) + chunk("fact", "x") + chunk("data", samples)), 3, expected},
@@ -140,6 +144,7 @@ TEST(wav_reader, passes_over_other_chunks_and_reads_to_the_end_when_the_size_is_
       {"a longer format chunk", riff(chunk("fmt ", format_chunk(mono16).substr(8) + "extra!") + chunk("data", samples)), 3,
        expected},
   };
+  // clang-format on
   for (const row& r : rows) {
     const read_result got = read_all(r.file);
     EXPECT_EQ(got.frames, r.frames) << r.what;
@@ -176,7 +181,9 @@ TEST(wav_reader, reads_a_stream_a_buffer_at_a_time) {
 // never a crash or a huge buffer.
 TEST(wav_reader, refuses_hostile_and_foreign_headers_with_a_message) {
   const std::string samples = le(1, 2) + le(2, 2);
-  auto with_format = [&](const std::string& fmt_body) { return riff(chunk("fmt ", fmt_body) + chunk("data", samples)); };
+  auto with_format = [&](const std::string& fmt_body) {
+    return riff(chunk("fmt ", fmt_body) + chunk("data", samples));
+  };
   const std::string good_format = format_chunk({}).substr(8);
   auto patched = [&](std::size_t offset, const std::string& bytes) {
     std::string body = good_format;
@@ -190,6 +197,7 @@ TEST(wav_reader, refuses_hostile_and_foreign_headers_with_a_message) {
     std::string file;
     std::string reason;
   };
+  // clang-format off
   const row rows[] = {
       {"empty", "", "not a WAV file (this build reads WAV only)"},
       {"text", "not a recording\n", "not a WAV file (this build reads WAV only)"},
@@ -215,6 +223,7 @@ TEST(wav_reader, refuses_hostile_and_foreign_headers_with_a_message) {
       {"extensible without its sub-format", patched(0, le(0xFFFE, 2)), "unsupported WAV format"},
       {"extensible of an unknown sub-format", with_format(bad_guid), "unsupported WAV format"},
   };
+  // clang-format on
   for (const row& r : rows) EXPECT_EQ(message_for(r.file), "cannot read in.wav: " + r.reason + "\n") << r.what;
 }
 

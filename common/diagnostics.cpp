@@ -10,8 +10,8 @@ bool take_warning_option(std::string_view arg, warning_mode& mode) {
   return true;
 }
 
-std::string format_diagnostic(std::string_view program, const location& where,
-                              std::string_view kind, std::string_view text) {
+std::string format_diagnostic(std::string_view program, const location& where, std::string_view kind,
+                              std::string_view text) {
   std::string line(program);
   line += ": ";
   if (!where.file.empty()) {
@@ -29,8 +29,7 @@ std::string format_diagnostic(std::string_view program, const location& where,
   return line;
 }
 
-bool issue_warnings(std::FILE* stream, std::string_view program, const warning_list& warnings,
-                    warning_mode mode) {
+bool issue_warnings(std::FILE* stream, std::string_view program, const warning_list& warnings, warning_mode mode) {
   if (mode == warning_mode::silent) return true;
   const std::string_view kind = mode == warning_mode::strict ? "error" : "warning";
   for (const warning& item : warnings.items())

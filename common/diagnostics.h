@@ -42,13 +42,12 @@ bool take_warning_option(std::string_view arg, warning_mode& mode);
 
 // "PROGRAM: FILE:LINE: KIND: TEXT\n", "PROGRAM: FILE: KIND: TEXT\n" or
 // "PROGRAM: KIND: TEXT\n", with KIND "warning", "error" or "note".
-std::string format_diagnostic(std::string_view program, const location& where,
-                              std::string_view kind, std::string_view text);
+std::string format_diagnostic(std::string_view program, const location& where, std::string_view kind,
+                              std::string_view text);
 
 // Writes the warnings to `stream` as `mode` says: as warnings, as errors
 // (strict) or not at all (silent). False when the run must now fail, that
 // is when the mode is strict and there was a warning.
-bool issue_warnings(std::FILE* stream, std::string_view program, const warning_list& warnings,
-                    warning_mode mode);
+bool issue_warnings(std::FILE* stream, std::string_view program, const warning_list& warnings, warning_mode mode);
 
 }  // namespace diagnostics

@@ -12,8 +12,7 @@ using namespace diagnostics;
 TEST(diagnostics, format_takes_the_gnu_form_for_each_kind_of_location) {
   EXPECT_EQ(format_diagnostic("listpack", {"prog.bas", 12}, "warning", "text"),
             "listpack: prog.bas:12: warning: text\n");
-  EXPECT_EQ(format_diagnostic("beepcast", {"a.mzt", 0}, "note", "text"),
-            "beepcast: a.mzt: note: text\n");
+  EXPECT_EQ(format_diagnostic("beepcast", {"a.mzt", 0}, "note", "text"), "beepcast: a.mzt: note: text\n");
   EXPECT_EQ(format_diagnostic("beepcast", {}, "error", "text"), "beepcast: error: text\n");
 }
 
@@ -43,11 +42,9 @@ TEST(diagnostics, the_mode_decides_what_is_printed_and_whether_the_run_fails) {
   warnings.add({"-", 3}, "first");
   warnings.add("second");
   bool passed = false;
-  EXPECT_EQ(issued(warnings, warning_mode::report, passed),
-            "prog: -:3: warning: first\nprog: warning: second\n");
+  EXPECT_EQ(issued(warnings, warning_mode::report, passed), "prog: -:3: warning: first\nprog: warning: second\n");
   EXPECT_TRUE(passed);
-  EXPECT_EQ(issued(warnings, warning_mode::strict, passed),
-            "prog: -:3: error: first\nprog: error: second\n");
+  EXPECT_EQ(issued(warnings, warning_mode::strict, passed), "prog: -:3: error: first\nprog: error: second\n");
   EXPECT_FALSE(passed);
   EXPECT_EQ(issued(warnings, warning_mode::silent, passed), "");
   EXPECT_TRUE(passed);

@@ -11,10 +11,11 @@ using platform::open_problem;
 
 struct reason_text {
   open_problem problem;
-  const char* input;   // nullptr: no note
+  const char* input;  // nullptr: no note
   const char* output;
 };
 
+// clang-format off
 constexpr reason_text reason_texts[] = {
     {open_problem::empty_name, "the input name is empty",
      "the output name is empty; nothing was written"},
@@ -29,13 +30,13 @@ constexpr reason_text reason_texts[] = {
     {open_problem::is_the_input, nullptr,
      "names the input file; nothing was written (the output would overwrite the input)"},
 };
+// clang-format on
 
 constexpr char standard_stream_name[] = "-";
 
 }  // namespace
 
-std::string open_note(std::string_view program, const std::string& name, open_problem problem,
-                      bool output) {
+std::string open_note(std::string_view program, const std::string& name, open_problem problem, bool output) {
   for (const reason_text& reason : reason_texts) {
     if (reason.problem != problem) continue;
     const char* text = output ? reason.output : reason.input;
@@ -44,8 +45,8 @@ std::string open_note(std::string_view program, const std::string& name, open_pr
   return {};
 }
 
-std::string cannot_open_note(std::string_view program, std::string_view message,
-                             const std::string& input, const std::string& output) {
+std::string cannot_open_note(std::string_view program, std::string_view message, const std::string& input,
+                             const std::string& output) {
   const std::string head = "cannot open ";
   if (message == head + input + "\n") {
     // The same name for both: the input opened when the output is at fault.

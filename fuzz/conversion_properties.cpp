@@ -32,11 +32,13 @@ constexpr std::size_t buffer_size = listpack::image_buffer_size;
 constexpr std::uint8_t attribute_byte = 0x02;
 constexpr char name_filler = 0x20;
 
+// clang-format off
 constexpr std::string_view known_messages[] = {
     "too long line:\n", "illegal line number:\n", "too large size\n", "cannot convert:\n",
     "cannot convert line number:\n", "over flow: ", "cannot decode line ",
     "no machine character for ",
 };
+// clang-format on
 
 struct file_closer {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -68,8 +70,7 @@ outcome convert(const std::string& listing, const std::string& title, const char
   listpack::listing_reader reader(file.get(), "listing", codec);
   try {
     diagnostics::warning_list warnings;
-    const listpack::tape_image image =
-        listpack::convert_listing(reader, title, "listing", false, warnings);
+    const listpack::tape_image image = listpack::convert_listing(reader, title, "listing", false, warnings);
     return {std::string(reinterpret_cast<const char*>(image.data()), image.length()), ""};
   } catch (const listpack::conversion_error& error) {
     const bool known = std::any_of(std::begin(known_messages), std::end(known_messages),

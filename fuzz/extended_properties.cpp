@@ -44,9 +44,7 @@ bool same_double(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0
 // Within the x87 range the two must agree; beyond it (overflow to
 // infinity, underflow into subnormals) the software form keeps going and the
 // comparison ends.
-bool comparable(long double x) {
-  return !std::isnan(x) && (x == 0 || std::isinf(x) || std::fabs(x) >= LDBL_MIN);
-}
+bool comparable(long double x) { return !std::isnan(x) && (x == 0 || std::isinf(x) || std::fabs(x) >= LDBL_MIN); }
 
 std::string compare(const value& x) {
   if (!same_double(x.soft.to_double(), static_cast<double>(x.native))) return "backends round to another double";

@@ -34,13 +34,11 @@ struct file_closer {
 struct encoding {
   listpack::text_codec codec;
   tapelist::writable_characters writable;
-  explicit encoding(const char* codeset)
-      : codec(codeset), writable(tapelist::writable_in(codec)) {}
+  explicit encoding(const char* codeset) : codec(codeset), writable(tapelist::writable_in(codec)) {}
 };
 
 encoding& encoding_for(std::uint8_t choice) {
-  static encoding encodings[] = {encoding(codesets[0]), encoding(codesets[1]),
-                                 encoding(codesets[2])};
+  static encoding encodings[] = {encoding(codesets[0]), encoding(codesets[1]), encoding(codesets[2])};
   return encodings[choice % std::size(encodings)];
 }
 

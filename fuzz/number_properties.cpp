@@ -68,8 +68,7 @@ token_bytes floating_reference(double value, std::uint8_t type) {
   const std::uint64_t fraction = (bits & ((std::uint64_t{1} << 52) - 1)) << 3;  // 55 bits
   token[1] = static_cast<std::uint8_t>(exponent + 129);
   token[2] = static_cast<std::uint8_t>(((bits >> 63) << 7) | (fraction >> 48));
-  for (std::size_t k = 3; k <= payload; ++k)
-    token[k] = static_cast<std::uint8_t>(fraction >> (48 - 8 * (k - 2)));
+  for (std::size_t k = 3; k <= payload; ++k) token[k] = static_cast<std::uint8_t>(fraction >> (48 - 8 * (k - 2)));
   return token;
 }
 
@@ -112,10 +111,8 @@ bool decimal_reference(const std::u16string& text, reference& out) {
   std::size_t q = 0, digits = 0;
   bool point = false, exponent = false;
   for (; q < text.size() && (digit(text[q]) || (text[q] == u'.' && !point)); ++q) {
-    if (text[q] == u'.')
-      point = true;
-    else
-      ++digits;
+    if (text[q] == u'.') point = true;
+    else ++digits;
   }
   if (digits == 0) {
     out.taken = 0;  // a point without digits
@@ -168,8 +165,9 @@ std::string check_number_encoding(const std::uint8_t* data, std::size_t size) {
   line.push_back(0);  // exactly sized, so that a read past the zero shows
 
   reference expected;
-  const bool has_reference = !text.empty() && (text[0] == u'&' ? ampersand_reference(text, expected)
-                                               : (digit(text[0]) || text[0] == u'.') && decimal_reference(text, expected));
+  const bool has_reference =
+      !text.empty() && (text[0] == u'&' ? ampersand_reference(text, expected)
+                                        : (digit(text[0]) || text[0] == u'.') && decimal_reference(text, expected));
   std::uint8_t token[listpack::number_token_size] = {};
   std::size_t taken = 0;
   try {

@@ -16,8 +16,10 @@ namespace fuzz {
 namespace {
 
 constexpr std::string_view known_messages[] = {
-    "illegal sampling rate\n", "sampling bit must be 8 or 16\n",
-    "the number of channels must be 1 or 2\n", "illegal pulse width\n",
+    "illegal sampling rate\n",
+    "sampling bit must be 8 or 16\n",
+    "the number of channels must be 1 or 2\n",
+    "illegal pulse width\n",
 };
 constexpr std::size_t usage_lines = 9;
 constexpr long double seconds_per_microsecond = 1e-6;  // the double nearest, widened
@@ -39,10 +41,8 @@ std::vector<std::string> split_arguments(const std::uint8_t* data, std::size_t s
   if (size == 0) return args;
   args.emplace_back();
   for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] == 0)
-      args.emplace_back();
-    else
-      args.back().push_back(static_cast<char>(data[i]));
+    if (data[i] == 0) args.emplace_back();
+    else args.back().push_back(static_cast<char>(data[i]));
   }
   return args;
 }
@@ -85,8 +85,7 @@ reading plain_reading(const std::vector<std::string>& args) {
     if (option == "-c" && s.channels != 1 && s.channels != 2) r.message = known_messages[2];
     if (!r.message.empty()) return r;
   }
-  if (s.short_pulse_width < 0)
-    r.message = known_messages[3];
+  if (s.short_pulse_width < 0) r.message = known_messages[3];
   else if (std::llround(s.short_pulse_width * 1e6) * static_cast<long long>(s.sampling_rate) <= 1000000)
     r.message = known_messages[0];
   r.operands = args.size() - i;
@@ -97,7 +96,8 @@ reading plain_reading(const std::vector<std::string>& args) {
 
 std::string check_option_scan(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string> args = split_arguments(data, size);
-  const bool asked = std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "--version"; });
+  const bool asked =
+      std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "--version"; });
   const reading expected = plain_reading(args);
   beepcast::command_line scanned;
   try {

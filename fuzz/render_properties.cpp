@@ -66,12 +66,14 @@ std::vector<std::string> command_for(const std::uint8_t* data) {
   const auto least_rate = static_cast<unsigned>(std::ceil(grid.least * microseconds_per_second / width));
   const auto rate_span = static_cast<unsigned>((grid.most - grid.least) * microseconds_per_second / width);
   const unsigned rate = least_rate + word_at(data + 4) % (rate_span + 1);
+  // clang-format off
   std::vector<std::string> args = {
       "-r", std::to_string(rate),
       "-q", data[0] & flag_sixteen_bits ? "16" : "8",
       "-c", data[0] & flag_stereo ? "2" : "1",
       "-w", std::to_string(width),
       "-s", std::to_string(data[1] % stop_bit_choices)};
+  // clang-format on
   if (data[0] & flag_data_only) args.push_back("-d");
   args.insert(args.end(), {"in.mzt", "out.wav"});
   return args;
@@ -196,7 +198,8 @@ std::string check_tape_render(const std::uint8_t* data, std::size_t size) {
   try {
     data_size = beepcast::render_signal(in, s, pulses);
   } catch (const beepcast::error& error) {
-    if (std::string_view(error.what()) != "too short information block\n") return std::string("render failed: ") + error.what();
+    if (std::string_view(error.what()) != "too short information block\n")
+      return std::string("render failed: ") + error.what();
     if (!s.with_information_block || tape_size >= information_block) return "too short with a whole information block";
     const std::string& partial = out.bytes();
     if (std::any_of(partial.begin(), partial.begin() + header_size, [](char b) { return b != 0; }))
@@ -227,7 +230,8 @@ std::string check_tape_render(const std::uint8_t* data, std::size_t size) {
       return "decoded image differs from the input";
     const auto& first = decoded.first_lead_in;
     const auto& second = decoded.second_lead_in;
-    if ((s.with_information_block && (first.gap != beepcast::first_lead_in.gap || first.tape_mark != beepcast::first_lead_in.tape_mark)) ||
+    if ((s.with_information_block &&
+         (first.gap != beepcast::first_lead_in.gap || first.tape_mark != beepcast::first_lead_in.tape_mark)) ||
         second.gap != beepcast::second_lead_in.gap || second.tape_mark != beepcast::second_lead_in.tape_mark)
       return "lead-in of another shape";
   } catch (const wav_decoder::decode_error& error) {

@@ -13,7 +13,6 @@ namespace listpack {
 
 namespace {
 
-
 int digit_value(character c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'z') return c - u'a' + 10;
@@ -41,13 +40,9 @@ character to_upper(character c) {
 
 bool is_digit(character c) { return c >= u'0' && c <= u'9'; }
 
-bool is_hex_digit(character c) {
-  return is_digit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
+bool is_hex_digit(character c) { return is_digit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
-bool is_space(character c) {
-  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
-}
+bool is_space(character c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r'; }
 
 std::size_t read_long(const character* text, int base, long& value) {
   constexpr std::int64_t max = std::numeric_limits<std::int32_t>::max();
@@ -57,8 +52,8 @@ std::size_t read_long(const character* text, int base, long& value) {
   bool negative = false;
   if (text[q] == u'+' || text[q] == u'-') negative = text[q++] == u'-';
   // A 0x prefix counts in base 16 only when a hex digit follows it.
-  if (base == 16 && text[q] == u'0' && (text[q + 1] == u'x' || text[q + 1] == u'X') &&
-      digit_value(text[q + 2]) >= 0 && digit_value(text[q + 2]) < 16)
+  if (base == 16 && text[q] == u'0' && (text[q + 1] == u'x' || text[q + 1] == u'X') && digit_value(text[q + 2]) >= 0 &&
+      digit_value(text[q + 2]) < 16)
     q += 2;
   std::size_t digits_start = q;
   std::int64_t magnitude = 0;  // saturates just above the 32-bit range

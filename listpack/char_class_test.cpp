@@ -8,6 +8,7 @@ namespace listpack {
 namespace {
 
 TEST(char_class, letters_are_unicode_cased_letters_only) {
+  // clang-format off
   struct { character c; bool letter; } cases[] = {
       {u'A', true},   {u'z', true},    {u'0', false},  {u'_', false},
       {u'\u00C0', true},  // À, Lu
@@ -21,10 +22,12 @@ TEST(char_class, letters_are_unicode_cased_letters_only) {
       {u'\u4E0A', false}, // 上, Lo
       {u'\u00D7', false}, // ×, Sm
   };
+  // clang-format on
   for (auto [c, letter] : cases) EXPECT_EQ(is_letter(c), letter) << std::hex << int(c);
 }
 
 TEST(char_class, simple_uppercase_mapping) {
+  // clang-format off
   struct { character c, upper; } cases[] = {
       {u'a', u'A'},          {u'A', u'A'},          {u'1', u'1'},
       {u'\u00E0', u'\u00C0'},  // à
@@ -39,6 +42,7 @@ TEST(char_class, simple_uppercase_mapping) {
       {u'\uFF41', u'\uFF21'},  // ａ to Ａ
       {u'\u3042', u'\u3042'},  // あ
   };
+  // clang-format on
   for (auto [c, upper] : cases) EXPECT_EQ(to_upper(c), upper) << std::hex << int(c);
 }
 
@@ -56,7 +60,12 @@ TEST(char_class, digits_and_space_are_ascii_only) {
 }
 
 TEST(char_class, read_long_takes_what_wcstol_takes) {
-  struct { const char16_t* text; int base; std::size_t count; long value; } cases[] = {
+  struct {
+    const char16_t* text;
+    int base;
+    std::size_t count;
+    long value;
+  } cases[] = {
       {u"10 PRINT", 10, 2, 10},
       {u"  +42x", 10, 5, 42},
       {u"-1", 10, 2, -1},
@@ -77,8 +86,7 @@ TEST(char_class, read_long_takes_what_wcstol_takes) {
   };
   for (const auto& c : cases) {
     long value = -12345;
-    EXPECT_EQ(read_long(c.text, c.base, value), c.count)
-        << "case of length " << std::u16string(c.text).size();
+    EXPECT_EQ(read_long(c.text, c.base, value), c.count) << "case of length " << std::u16string(c.text).size();
     EXPECT_EQ(value, c.value);
   }
 }

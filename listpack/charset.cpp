@@ -14,6 +14,7 @@ constexpr character none = 0x0000;  // a code without a character
 constexpr std::size_t code_count = 256;
 
 // Entry i is the character the machine shows for code i.
+// clang-format off
 constexpr std::array<character, code_count> machine_table = {
     /* 0x00 */ none,   none,   none,   none,   none,   none,   none,   none,   none,   none,   none,   none,   0x00A9, none,   none,   none,
     /* 0x10 */ none,   none,   none,   none,   none,   none,   none,   none,   none,   none,   none,   none,   0x53F3, 0x5DE6, 0x4E0A, 0x4E0B,
@@ -32,6 +33,7 @@ constexpr std::array<character, code_count> machine_table = {
     /* 0xE0 */ 0x2501, 0x25B2, none,   none,   none,   none,   none,   none,   none,   none,   none,   none,   none,   none,   none,   none,
     /* 0xF0 */ none,   0x25CF, none,   0x25BC, none,   none,   0x00D7, 0x25CB, 0x2605, none,   0x25C6, 0x254B, none,   0x2503, none,   0x03C0,
 };
+// clang-format on
 
 // Inside a shifted run, entry p stands for code 0x86 + p: the hiragana of the
 // katakana at that code. The prolonged sound mark keeps its place at 0x90 but
@@ -62,8 +64,7 @@ struct code_of {
 
 constexpr std::size_t count_characters() {
   return static_cast<std::size_t>(
-      std::count_if(machine_table.begin(), machine_table.end(),
-                    [](character c) { return c != none; }));
+      std::count_if(machine_table.begin(), machine_table.end(), [](character c) { return c != none; }));
 }
 
 constexpr std::size_t character_count = count_characters();
@@ -74,8 +75,7 @@ constexpr auto sorted_codes = [] {
   for (unsigned code = 0; code < code_count; ++code) {
     if (machine_table[code] != none) index[n++] = {machine_table[code], code};
   }
-  std::sort(index.begin(), index.end(),
-            [](const code_of& a, const code_of& b) { return a.c < b.c; });
+  std::sort(index.begin(), index.end(), [](const code_of& a, const code_of& b) { return a.c < b.c; });
   return index;
 }();
 
@@ -116,8 +116,7 @@ constexpr auto hiragana_shift_codes = [] {
     const character c = kana_shift_table[p];
     if (c == prolonged_sound_mark) continue;
     if (index[c - first_hiragana] == 0) {
-      index[c - first_hiragana] =
-          static_cast<unsigned char>(first_kana_shift_code + p);
+      index[c - first_hiragana] = static_cast<unsigned char>(first_kana_shift_code + p);
     }
   }
   return index;
@@ -129,22 +128,19 @@ constexpr bool kana_shift_table_fits() {
     const character katakana = machine_table[first_kana_shift_code + p];
     if (c == prolonged_sound_mark) {
       if (katakana != prolonged_sound_mark) return false;
-    } else if (c < first_hiragana || c > last_hiragana ||
-               katakana != c + katakana_offset) {
+    } else if (c < first_hiragana || c > last_hiragana || katakana != c + katakana_offset) {
       return false;
     }
   }
   return true;
 }
 
-static_assert(kana_shift_table_fits(),
-              "every shifted hiragana stands at the code of its katakana");
+static_assert(kana_shift_table_fits(), "every shifted hiragana stands at the code of its katakana");
 
 const code_of* find_code(character c) {
   const auto end = sorted_codes.end();
-  const auto found = std::lower_bound(
-      sorted_codes.begin(), end, c,
-      [](const code_of& entry, character key) { return entry.c < key; });
+  const auto found =
+      std::lower_bound(sorted_codes.begin(), end, c, [](const code_of& entry, character key) { return entry.c < key; });
   return found != end && found->c == c ? &*found : nullptr;
 }
 
@@ -180,8 +176,6 @@ std::string no_machine_character(char32_t code_point) {
   return "no machine character for " + code_point_name(code_point);
 }
 
-character machine_character(unsigned code) {
-  return code < code_count ? machine_table[code] : none;
-}
+character machine_character(unsigned code) { return code < code_count ? machine_table[code] : none; }
 
 }  // namespace listpack

@@ -45,6 +45,7 @@ TEST(to_machine_code, gives_the_code_or_the_character_itself) {
 }
 
 TEST(shift_code, lower_case_letters_and_hiragana_only) {
+  // clang-format off
   const code_case cases[] = {
       {u'a', 0x41},    {u'z', 0x5A},    {u'A', 0},
       {0x3092, 0x86},  // を
@@ -63,6 +64,7 @@ TEST(shift_code, lower_case_letters_and_hiragana_only) {
       {0xFF41, 0},  // full-width a
       {0x0000, 0},
   };
+  // clang-format on
   for (const auto& [c, expected] : cases) {
     EXPECT_EQ(shift_code(c), expected) << std::hex << "U+" << unsigned{c};
   }

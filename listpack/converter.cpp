@@ -19,16 +19,14 @@ constexpr int line_number_base = 10;
 std::size_t read_line_number(const line_text& line, long& number) {
   std::size_t taken = read_long(line.c_str(), line_number_base, number);
   if (taken == 0) number = 0;
-  if (number < 0 || number > max_line_number)
-    throw conversion_error{"illegal line number:\n", line, ""};
+  if (number < 0 || number > max_line_number) throw conversion_error{"illegal line number:\n", line, ""};
   return taken;
 }
 
 void warn_about_order(long number, long previous, const line_context& context) {
   if (number > previous || previous < 0) return;
   const std::string before = std::to_string(previous);
-  if (number == previous)
-    context.warn("line number " + before + " again (the lines are kept in the order given)");
+  if (number == previous) context.warn("line number " + before + " again (the lines are kept in the order given)");
   else
     context.warn("line number " + std::to_string(number) + " after " + before +
                  " (the lines are kept in the order given)");
@@ -36,8 +34,7 @@ void warn_about_order(long number, long previous, const line_context& context) {
 
 }  // namespace
 
-long convert_line(line_text& line, tape_image& image, const line_context& context,
-                  long previous) {
+long convert_line(line_text& line, tape_image& image, const line_context& context, long previous) {
   if (line.empty() || line.front() == u'\n') return -1;
   if (line.size() > max_line_length) throw conversion_error{"too long line:\n", line, ""};
   prepare_line(line);
@@ -57,9 +54,8 @@ long convert_line(line_text& line, tape_image& image, const line_context& contex
   return number;
 }
 
-tape_image convert_listing(listing_reader& input, const tape_title& title,
-                           const std::string& listing_name, bool replace_unknown,
-                           diagnostics::warning_list& warnings) {
+tape_image convert_listing(listing_reader& input, const tape_title& title, const std::string& listing_name,
+                           bool replace_unknown, diagnostics::warning_list& warnings) {
   tape_image image;
   line_text line;
   line_context context{&warnings, {listing_name, 0}, replace_unknown};

@@ -23,15 +23,13 @@ constexpr long max_line_number = 65535;
 // number gets a warning, and so does a number not greater than `previous`.
 // Throws conversion_error for a line that is too long, a line number out of
 // range, and the errors of the tokenizer.
-long convert_line(line_text& line, tape_image& image, const line_context& context = {},
-                  long previous = -1);
+long convert_line(line_text& line, tape_image& image, const line_context& context = {}, long previous = -1);
 
 // Converts every line of `input`, then adds the end marker and the
 // information block named by `title` (a title typed is checked then).
 // Warnings go to `warnings`, located in the listing named `listing_name`.
-tape_image convert_listing(listing_reader& input, const tape_title& title,
-                           const std::string& listing_name, bool replace_unknown,
-                           diagnostics::warning_list& warnings);
+tape_image convert_listing(listing_reader& input, const tape_title& title, const std::string& listing_name,
+                           bool replace_unknown, diagnostics::warning_list& warnings);
 
 // The same with no warnings kept, refusing characters the machine lacks.
 tape_image convert_listing(listing_reader& input, const tape_title& title);

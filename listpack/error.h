@@ -20,10 +20,10 @@ struct conversion_error {
 // "no machine character for U+XXXX in line N" (or "in the title"), with what
 // the note after it names.
 struct unknown_character_error : conversion_error {
-  std::size_t line = 0;   // in the listing; 0 for the title
-  line_text unknown;      // the character, one or two units
-  bool dropped = false;   // --replace-unknown would drop it rather than store '?'
-  std::string listing;    // the listing's bytes, filled in by whoever holds them
+  std::size_t line = 0;  // in the listing; 0 for the title
+  line_text unknown;     // the character, one or two units
+  bool dropped = false;  // --replace-unknown would drop it rather than store '?'
+  std::string listing;   // the listing's bytes, filled in by whoever holds them
 };
 
 }  // namespace listpack

@@ -13,9 +13,7 @@ constexpr long exponent_saturation = 1000000;  // far beyond any double
 constexpr int bits_per_hex_digit = 4;
 
 bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
-}
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
 
 // "0x" followed by a hexadecimal digit, or by a point and one.
@@ -72,11 +70,10 @@ std::size_t parse_double(std::string_view text, double& value) {
   const bool hexadecimal = starts_hexadecimal(first, last);
   if (hexadecimal) first += 2;
   double magnitude = 0;
-  const auto [end, error] = std::from_chars(
-      first, last, magnitude, hexadecimal ? std::chars_format::hex : std::chars_format::general);
+  const auto [end, error] =
+      std::from_chars(first, last, magnitude, hexadecimal ? std::chars_format::hex : std::chars_format::general);
   if (error == std::errc::invalid_argument) return 0;
-  if (error == std::errc::result_out_of_range)
-    magnitude = above_one(first, end, hexadecimal) ? HUGE_VAL : 0.0;
+  if (error == std::errc::result_out_of_range) magnitude = above_one(first, end, hexadecimal) ? HUGE_VAL : 0.0;
   value = negative ? -magnitude : magnitude;
   return static_cast<std::size_t>(end - start);
 }

@@ -27,6 +27,7 @@ void expect_as_strtod(const std::string& text) {
 }
 
 TEST(parse_double, reads_as_strtod_does) {
+  // clang-format off
   const char* const cases[] = {
       "", " ", "+", "-", ".", "e5", "1", "  12", "\t\v\f\r\n7", "+3", "-3", "--3", "+-3", "-+3",
       "1.", ".5", "1.5", "1.5.5", "1e", "1e+", "1e-", "1e5", "1E+05", "1e-5x", "1d5", "1,5",
@@ -38,6 +39,7 @@ TEST(parse_double, reads_as_strtod_does) {
       "0x1.8p-1", "0x1p99999", "0x1p-99999", "0x-1", "inf", "-Infinity", "INFx", "in", "nan",
       "NaN(123)", "nanx", "0x1e", "00012", "1_000",
   };
+  // clang-format on
   for (const char* text : cases) expect_as_strtod(text);
 }
 

@@ -33,6 +33,7 @@ constexpr std::array<std::string_view, 126> one_byte_keywords = {
 };
 
 // Entry i has the token 0xFE, 0x80 + i.
+// clang-format off
 constexpr std::array<std::string_view, 47> fe_keywords = {
     /* 0xFE 0x80 */ empty,   "PSET",  "PRESET", "COLOR", empty,    empty,   empty,    empty,
     /* 0xFE 0x88 */ empty,   empty,   empty,    "PLAY",  empty,    "BEEP",  empty,    empty,
@@ -41,6 +42,7 @@ constexpr std::array<std::string_view, 47> fe_keywords = {
     /* 0xFE 0xA0 */ "PLOT",  "PAGE",  "MUSIC",  "TEMPO", "CURSOR", "VERIFY", "CLR",   "LIMIT",
     /* 0xFE 0xA8 */ "KLIST", empty,   empty,    "CLICK", "BOOT",   "DEVI$", "DEVO$",
 };
+// clang-format on
 
 // Entry i has the token 0xFF, 0x80 + i.
 constexpr std::array<std::string_view, 78> ff_keywords = {
@@ -80,10 +82,9 @@ static_assert(count_empty(one_byte_keywords) == 8);
 static_assert(count_empty(fe_keywords) == 17);
 static_assert(count_empty(ff_keywords) == 12);
 
-constexpr std::size_t keyword_count =
-    one_byte_keywords.size() + fe_keywords.size() + ff_keywords.size() -
-    count_empty(one_byte_keywords) - count_empty(fe_keywords) -
-    count_empty(ff_keywords);
+constexpr std::size_t keyword_count = one_byte_keywords.size() + fe_keywords.size() + ff_keywords.size() -
+                                      count_empty(one_byte_keywords) - count_empty(fe_keywords) -
+                                      count_empty(ff_keywords);
 
 static_assert(keyword_count == 214);
 
@@ -94,28 +95,24 @@ constexpr auto search_order = [] {
   std::size_t k = 0;
   for (std::size_t i = 0; i < one_byte_keywords.size(); ++i) {
     if (!one_byte_keywords[i].empty()) {
-      all[k++] = {one_byte_keywords[i],
-                  static_cast<std::uint8_t>(first_code + i), 0};
+      all[k++] = {one_byte_keywords[i], static_cast<std::uint8_t>(first_code + i), 0};
     }
   }
   for (std::size_t i = 0; i < fe_keywords.size(); ++i) {
     if (!fe_keywords[i].empty()) {
-      all[k++] = {fe_keywords[i], fe_prefix,
-                  static_cast<std::uint8_t>(first_code + i)};
+      all[k++] = {fe_keywords[i], fe_prefix, static_cast<std::uint8_t>(first_code + i)};
     }
   }
   for (std::size_t i = 0; i < ff_keywords.size(); ++i) {
     if (!ff_keywords[i].empty()) {
-      all[k++] = {ff_keywords[i], ff_prefix,
-                  static_cast<std::uint8_t>(first_code + i)};
+      all[k++] = {ff_keywords[i], ff_prefix, static_cast<std::uint8_t>(first_code + i)};
     }
   }
   return all;
 }();
 
 constexpr bool is_keyword_character(char c) {
-  return (c >= 'A' && c <= 'Z') ||
-         std::string_view("$+-*/^\\<>=").find(c) != std::string_view::npos;
+  return (c >= 'A' && c <= 'Z') || std::string_view("$+-*/^\\<>=").find(c) != std::string_view::npos;
 }
 
 // What the matcher relies on: upper-case ASCII only (the text is upper-cased

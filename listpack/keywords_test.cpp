@@ -82,6 +82,7 @@ TEST(match_keyword, first_entry_in_search_order) {
 // Every text of up to three keyword characters: no unused code comes out, no
 // match runs past the end of the text, and each short keyword is reachable.
 TEST(match_keyword, never_gives_an_unused_code) {
+  // clang-format off
   const std::set<unsigned> unused = {
       0xA6,   0xA7,   0xAC,   0xAD,   0xB3,   0xB9,   0xD0,   0xDF,
       0xFE80, 0xFE84, 0xFE85, 0xFE86, 0xFE87, 0xFE88, 0xFE89, 0xFE8A,
@@ -89,6 +90,7 @@ TEST(match_keyword, never_gives_an_unused_code) {
       0xFEAA, 0xFF9F, 0xFFA9, 0xFFAA, 0xFFB1, 0xFFB2, 0xFFB8, 0xFFB9,
       0xFFC5, 0xFFC6, 0xFFC9, 0xFFCA, 0xFFCC,
   };
+  // clang-format on
   ASSERT_EQ(unused.size(), 37u);
   const line_text alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ$+-*/^\\<>=";
   std::set<unsigned> seen;
@@ -118,8 +120,7 @@ TEST(keyword_text, reads_back_as_the_same_token) {
   for (unsigned first = 0x80; first <= 0xFF; ++first) {
     const bool prefixed = first >= 0xFE;
     for (unsigned second = prefixed ? 0x80 : 0; second <= (prefixed ? 0xFFu : 0u); ++second) {
-      const std::string_view word = keyword_text(static_cast<std::uint8_t>(first),
-                                                  static_cast<std::uint8_t>(second));
+      const std::string_view word = keyword_text(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second));
       if (word.empty()) continue;
       ++keywords;
       const line_text text(word.begin(), word.end());

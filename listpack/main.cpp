@@ -60,9 +60,7 @@ int main(int raw_argc, char* raw_argv[]) try {
     return 0;
   }
   // An unknown option is named also when the usage text follows.
-  if (!diagnostics::issue_warnings(stderr, program_name, settings.warnings,
-                                   settings.warnings_shown))
-    return 1;
+  if (!diagnostics::issue_warnings(stderr, program_name, settings.warnings, settings.warnings_shown)) return 1;
   if (argc - settings.first_operand != operand_count) {
     fail(usage_text);
     if (!operands.late_options.empty()) note({}, late_options_hint(operands.late_options));
@@ -72,8 +70,7 @@ int main(int raw_argc, char* raw_argv[]) try {
   const std::string title = argv[settings.first_operand];
   const std::string input_name = argv[settings.first_operand + 1];
   const std::string output_name = argv[settings.first_operand + 2];
-  if (output_name == "-" && platform::is_terminal(stdout))
-    return fail("cannot write binary data to a terminal\n");
+  if (output_name == "-" && platform::is_terminal(stdout)) return fail("cannot write binary data to a terminal\n");
   text_codec codec(settings.codeset);
   diagnostics::warning_list warnings;
   tape_title name(title);
@@ -107,8 +104,7 @@ int main(int raw_argc, char* raw_argv[]) try {
         throw;
       }
     }();
-    if (!diagnostics::issue_warnings(stderr, program_name, warnings, settings.warnings_shown))
-      return 1;
+    if (!diagnostics::issue_warnings(stderr, program_name, warnings, settings.warnings_shown)) return 1;
     std::fputs("conversion end\n", messages);
     write_output(output_name, image.data(), image.length());
   } catch (const decode_error& error) {
@@ -118,14 +114,12 @@ int main(int raw_argc, char* raw_argv[]) try {
     return 1;
   } catch (const unknown_character_error& error) {
     fail(error.head);
-    note({input_name, error.line},
-         unknown_character_hint(settings.codeset, codec.encode(error.unknown), error.dropped,
-                                error.listing, can_open_codeset));
+    note({input_name, error.line}, unknown_character_hint(settings.codeset, codec.encode(error.unknown), error.dropped,
+                                                          error.listing, can_open_codeset));
     return 1;
   } catch (const conversion_error& error) {
     fail(error.head + codec.encode(error.text) + error.tail);
-    std::fputs(diagnostics::cannot_open_note(program_name, error.head, input_name, output_name).c_str(),
-               stderr);
+    std::fputs(diagnostics::cannot_open_note(program_name, error.head, input_name, output_name).c_str(), stderr);
     return 1;
   }
   return 0;

@@ -15,7 +15,6 @@ struct character_pair {
   character value;
 };
 
-
 // Composed kana (key) and their bases (value). Rows before the first semi-voiced row take
 // the voiced mark, the rest the semi-voiced one.
 constexpr std::size_t first_semi_voiced_row = 41;
@@ -112,36 +111,25 @@ struct split_entry {
 constexpr auto voiced_kana_index = [] {
   std::array<split_entry, voiced_kana_table.size()> index{};
   for (std::size_t row = 0; row < voiced_kana_table.size(); ++row) {
-    const character mark = row < first_semi_voiced_row
-                               ? voiced_sound_mark
-                               : semi_voiced_sound_mark;
-    index[row] = {voiced_kana_table[row].key, voiced_kana_table[row].value,
-                  mark};
+    const character mark = row < first_semi_voiced_row ? voiced_sound_mark : semi_voiced_sound_mark;
+    index[row] = {voiced_kana_table[row].key, voiced_kana_table[row].value, mark};
   }
-  std::sort(index.begin(), index.end(),
-            [](const split_entry& a, const split_entry& b) {
-              return a.key < b.key;
-            });
+  std::sort(index.begin(), index.end(), [](const split_entry& a, const split_entry& b) { return a.key < b.key; });
   return index;
 }();
 
 constexpr auto width_folding_index = [] {
   auto index = width_folding_table;
-  std::sort(index.begin(), index.end(),
-            [](const character_pair& a, const character_pair& b) {
-              return a.key < b.key;
-            });
+  std::sort(index.begin(), index.end(), [](const character_pair& a, const character_pair& b) { return a.key < b.key; });
   return index;
 }();
 
 template <typename Entry, std::size_t n>
-constexpr const Entry* find_key(const std::array<Entry, n>& index,
-                                character c) {
+constexpr const Entry* find_key(const std::array<Entry, n>& index, character c) {
   // Most characters of a listing lie below every key.
   if (c < index.front().key || c > index.back().key) return nullptr;
-  const auto found = std::lower_bound(
-      index.begin(), index.end(), c,
-      [](const Entry& entry, character key) { return entry.key < key; });
+  const auto found = std::lower_bound(index.begin(), index.end(), c,
+                                      [](const Entry& entry, character key) { return entry.key < key; });
   return found != index.end() && found->key == c ? &*found : nullptr;
 }
 
@@ -157,16 +145,13 @@ constexpr bool keys_unique(const std::array<Entry, n>& index) {
 // and folding twice changes nothing.
 constexpr bool outputs_are_final() {
   for (const auto& row : width_folding_table) {
-    if (find_key(width_folding_index, row.value) ||
-        find_key(voiced_kana_index, row.value)) {
+    if (find_key(width_folding_index, row.value) || find_key(voiced_kana_index, row.value)) {
       return false;
     }
   }
   for (const auto& entry : voiced_kana_index) {
-    if (find_key(width_folding_index, entry.base) ||
-        find_key(width_folding_index, entry.mark) ||
-        find_key(voiced_kana_index, entry.base) ||
-        find_key(voiced_kana_index, entry.mark)) {
+    if (find_key(width_folding_index, entry.base) || find_key(width_folding_index, entry.mark) ||
+        find_key(voiced_kana_index, entry.base) || find_key(voiced_kana_index, entry.mark)) {
       return false;
     }
   }

@@ -31,6 +31,7 @@ TEST(split_voiced_kana, gives_base_and_spacing_mark) {
 }
 
 TEST(normalize, leaves_alone_what_neither_table_names) {
+  // clang-format off
   const character untouched[] = {
       0x3094,                          // ゔ
       0x30F7, 0x30F8, 0x30F9, 0x30FA,  // ヷ to ヺ
@@ -43,6 +44,7 @@ TEST(normalize, leaves_alone_what_neither_table_names) {
       0x2501, 0x2503, 0x250F, 0x2513, 0x2517, 0x251B,
       0x2523, 0x252B, 0x2533, 0x253B, 0x254B,  // heavy box pieces
   };
+  // clang-format on
   for (const character c : untouched) {
     character out[2] = {u'x', u'y'};
     EXPECT_FALSE(split_voiced_kana(c, out)) << std::hex << "U+" << unsigned{c};
@@ -57,6 +59,7 @@ TEST(fold_width, replacements) {
   struct fold_case {
     character c, expected;
   };
+  // clang-format off
   const fold_case cases[] = {
       {0x3000, 0x0020}, {0xFF01, 0x0021}, {0xFF10, 0x0030},
       {0xFF21, 0x0041}, {0xFF41, 0x0061},  // lower case stays lower case
@@ -69,6 +72,7 @@ TEST(fold_width, replacements) {
       {0xFF9F, 0x309C}, {0x2500, 0x2501}, {0x253C, 0x254B},
       {0x2502, 0x2503}, {0x251C, 0x2523}, {0x2518, 0x251B},
   };
+  // clang-format on
   for (const auto& [c, expected] : cases) {
     EXPECT_EQ(fold_width(c), expected) << std::hex << "U+" << unsigned{c};
   }
@@ -78,9 +82,7 @@ TEST(fold_width, replacements) {
 // order.
 TEST(fold_width, half_width_forms_follow_the_machine_table) {
   for (unsigned i = 0; i < 63; ++i) {
-    EXPECT_EQ(fold_width(static_cast<character>(0xFF61 + i)),
-              machine_character(0x81 + i))
-        << "i = " << i;
+    EXPECT_EQ(fold_width(static_cast<character>(0xFF61 + i)), machine_character(0x81 + i)) << "i = " << i;
   }
 }
 
@@ -89,8 +91,7 @@ TEST(fold_width, half_width_forms_follow_the_machine_table) {
 TEST(normalize, tables_over_every_character) {
   const auto storable = [](character c) {
     const unsigned code = to_machine_code(c);
-    return (code < 0x100 && machine_character(code) == c) ||
-           shift_code(c) != 0;
+    return (code < 0x100 && machine_character(code) == c) || shift_code(c) != 0;
   };
   unsigned folded = 0;
   unsigned split = 0;
@@ -123,6 +124,7 @@ TEST(prepare_line, every_spelling_of_a_voiced_kana_ends_alike) {
   struct line_case {
     line_text in, expected;
   };
+  // clang-format off
   const line_case cases[] = {
       {u"\u30AC", u"\u30AB\u309B"},        // ガ composed
       {u"\uFF76\uFF9E", u"\u30AB\u309B"},  // half-width カ and mark
@@ -135,6 +137,7 @@ TEST(prepare_line, every_spelling_of_a_voiced_kana_ends_alike) {
       {u"\uFF11\uFF10\u3000\u201CA\u201D", u"10 \"A\""},
       {u"", u""},
   };
+  // clang-format on
   for (const auto& [in, expected] : cases) {
     line_text line = in;
     prepare_line(line);

@@ -149,12 +149,9 @@ struct mantissa_shape {
 mantissa_shape shape_of(const character* text, std::size_t taken) {
   mantissa_shape shape;
   for (std::size_t q = 0; q < taken && !shape.e_exponent; ++q) {
-    if (text[q] == u'E' || text[q] == u'e')
-      shape.e_exponent = true;
-    else if (is_digit(text[q]))
-      ++shape.digits;
-    else if (text[q] == u'.')
-      shape.point = true;
+    if (text[q] == u'E' || text[q] == u'e') shape.e_exponent = true;
+    else if (is_digit(text[q])) ++shape.digits;
+    else if (text[q] == u'.') shape.point = true;
   }
   return shape;
 }
@@ -172,8 +169,8 @@ std::size_t apply_d_exponent(const character* text, double& value) {
 // The stored form: a type suffix decides, then the digit count, then whether
 // the value is a whole number in range written without point or exponent.
 // Takes the suffix into `taken`.
-number_form choose_form(const character* text, std::size_t& taken, double value,
-                        const mantissa_shape& shape, bool d_exponent) {
+number_form choose_form(const character* text, std::size_t& taken, double value, const mantissa_shape& shape,
+                        bool d_exponent) {
   const bool in_long_range = value > long_range_below && value < long_range_above;
   const long whole = in_long_range ? static_cast<long>(value) : 0;
   const bool fits_integer = in_long_range && whole >= integer_min && whole <= integer_max;
@@ -192,8 +189,7 @@ number_form choose_form(const character* text, std::size_t& taken, double value,
     ++taken;
     return fits_integer ? number_form::integer : floating;
   }
-  if (!d_exponent && in_long_range && value == static_cast<double>(whole) && !shape.point &&
-      !shape.e_exponent)
+  if (!d_exponent && in_long_range && value == static_cast<double>(whole) && !shape.point && !shape.e_exponent)
     return fits_integer ? number_form::integer : number_form::single_precision;
   return floating;
 }
@@ -210,10 +206,8 @@ std::size_t encode_decimal(const character* text, std::uint8_t* token) {
   if (!(std::fabs(value) < overflow_magnitude)) throw overflow(text, taken);
 
   const number_form form = choose_form(text, taken, value, shape, d_taken != 0);
-  if (form == number_form::integer)
-    write_integer(static_cast<long>(value), token);
-  else
-    write_floating(value, form == number_form::double_precision ? double_type : single_type, token);
+  if (form == number_form::integer) write_integer(static_cast<long>(value), token);
+  else write_floating(value, form == number_form::double_precision ? double_type : single_type, token);
   return taken;
 }
 

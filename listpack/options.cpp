@@ -58,9 +58,7 @@ constexpr std::string_view fallback_codeset = "UTF-8";
 // Names the C library gives the plain ASCII of the C and POSIX locales.
 constexpr std::string_view ascii_codesets[] = {"ANSI_X3.4-1968", "ASCII", "US-ASCII"};
 
-bool looks_like_option(std::string_view arg) {
-  return !arg.empty() && arg.front() == '-' && arg != "-";
-}
+bool looks_like_option(std::string_view arg) { return !arg.empty() && arg.front() == '-' && arg != "-"; }
 
 bool ends_the_scan(std::string_view arg) { return arg == "--help" || arg == "--version"; }
 
@@ -96,10 +94,8 @@ options parse_options(int argc, const char* const argv[], codeset_probe can_open
     }
     if (const encoding_option* option = find_encoding_option(arg))
       result.codeset = open_option_codeset(*option, can_open);
-    else if (arg == "--replace-unknown")
-      result.replace_unknown = true;
-    else if (arg == "--machine-title")
-      result.machine_title = true;
+    else if (arg == "--replace-unknown") result.replace_unknown = true;
+    else if (arg == "--machine-title") result.machine_title = true;
     else if (!diagnostics::take_warning_option(arg, result.warnings_shown))
       result.warnings.add("unknown option '" + std::string(arg) + "' passed over");
   }
@@ -116,8 +112,7 @@ operand_scan scan_operands(int argc, const char* const argv[]) {
   scan.first = index;
   if (index < argc && ends_the_scan(argv[index])) return scan;
   std::vector<std::string> others;
-  for (int i = index; i < argc; ++i)
-    (looks_like_option(argv[i]) ? scan.late_options : others).push_back(argv[i]);
+  for (int i = index; i < argc; ++i) (looks_like_option(argv[i]) ? scan.late_options : others).push_back(argv[i]);
   if (argc - index == operand_count) scan.output = argv[index + 2];
   else if (others.size() == operand_count) scan.output = others[2];
   return scan;
@@ -132,22 +127,18 @@ bool reads_as_machine_text(const std::string& codeset, std::string_view bytes) {
   if (!text_codec(codeset).decode(bytes, text)) return false;
   if (!text.empty() && text.front() == byte_order_mark) text.erase(0, 1);
   prepare_line(text);
-  return std::all_of(text.begin(), text.end(), [](character c) {
-    return c != u'\0' && (c == yen_sign || is_machine_character(c));
-  });
+  return std::all_of(text.begin(), text.end(),
+                     [](character c) { return c != u'\0' && (c == yen_sign || is_machine_character(c)); });
 }
 
 // The encodings of the options, other than `codeset`, that read all of
 // `listing` as `fits` asks, each as "NAME (try -X)".
-std::vector<std::string> other_encodings(const std::string& codeset, const std::string& listing,
-                                         codeset_probe can_open,
+std::vector<std::string> other_encodings(const std::string& codeset, const std::string& listing, codeset_probe can_open,
                                          bool (*fits)(const std::string&, std::string_view)) {
   std::vector<std::string> found;
   if (listing.empty()) return found;  // too long to keep, or nothing to try
   for (const encoding_option& option : encoding_options) {
-    if (std::find(option.codesets.begin(), option.codesets.end(), codeset) !=
-        option.codesets.end())
-      continue;
+    if (std::find(option.codesets.begin(), option.codesets.end(), codeset) != option.codesets.end()) continue;
     for (std::string_view name : option.codesets) {
       if (name.empty() || !can_open(std::string(name))) continue;
       if (fits(std::string(name), listing))
@@ -186,52 +177,45 @@ std::string lacking_machine_character(const std::string& shown) {
 
 }  // namespace
 
-std::string decode_hint(const std::string& codeset, std::size_t column, unsigned byte,
-                        const std::string& listing, codeset_probe can_open) {
+std::string decode_hint(const std::string& codeset, std::size_t column, unsigned byte, const std::string& listing,
+                        codeset_probe can_open) {
   if (std::string utf16 = utf16_hint(listing); !utf16.empty()) return utf16;
   char value[8];
   std::snprintf(value, sizeof value, "0x%02X", byte & 0xFFu);
-  std::string hint = byte == 0 ? "a NUL byte at column " + std::to_string(column) +
-                                     " is not allowed in a listing"
-                               : "byte " + std::string(value) + " at column " +
-                                     std::to_string(column) + " does not decode as " + codeset;
+  std::string hint = byte == 0 ? "a NUL byte at column " + std::to_string(column) + " is not allowed in a listing"
+                               : "byte " + std::string(value) + " at column " + std::to_string(column) +
+                                     " does not decode as " + codeset;
   const std::vector<std::string> others = other_encodings(codeset, listing, can_open, decodes_whole);
   if (!others.empty()) hint += "; the whole listing decodes as " + joined(others, " and as ");
   return hint;
 }
 
-std::string unknown_character_hint(const std::string& codeset, const std::string& shown,
-                                   bool dropped, const std::string& listing,
-                                   codeset_probe can_open) {
+std::string unknown_character_hint(const std::string& codeset, const std::string& shown, bool dropped,
+                                   const std::string& listing, codeset_probe can_open) {
   if (std::string utf16 = utf16_hint(listing); !utf16.empty()) return utf16;
-  std::string hint = lacking_machine_character(shown) +
-                     (dropped ? "--replace-unknown drops it, as it stands outside strings, "
-                                "comments and DATA"
-                              : "--replace-unknown stores '?' for it");
-  const std::vector<std::string> others =
-      other_encodings(codeset, listing, can_open, reads_as_machine_text);
+  std::string hint =
+      lacking_machine_character(shown) + (dropped ? "--replace-unknown drops it, as it stands outside strings, "
+                                                    "comments and DATA"
+                                                  : "--replace-unknown stores '?' for it");
+  const std::vector<std::string> others = other_encodings(codeset, listing, can_open, reads_as_machine_text);
   if (!others.empty())
-    hint += "; read as " + joined(others, " or as ") +
-            ", the whole listing holds only machine characters";
+    hint += "; read as " + joined(others, " or as ") + ", the whole listing holds only machine characters";
   return hint;
 }
 
 std::string unknown_title_character_hint(const std::string& codeset, const std::string& shown) {
-  return lacking_machine_character(shown) + "--replace-unknown stores '?' for it (the title is read as " +
-         codeset + ")";
+  return lacking_machine_character(shown) + "--replace-unknown stores '?' for it (the title is read as " + codeset +
+         ")";
 }
 
 std::string late_options_hint(const std::vector<std::string>& late_options) {
   std::vector<std::string> quoted;
   for (const std::string& option : late_options) quoted.push_back("'" + option + "'");
   return joined(quoted, " and ") +
-         (quoted.size() == 1 ? " after the operands counts as an operand"
-                             : " after the operands count as operands") +
+         (quoted.size() == 1 ? " after the operands counts as an operand" : " after the operands count as operands") +
          "; options come first, before the title";
 }
 
-options parse_options(int argc, const char* const argv[]) {
-  return parse_options(argc, argv, can_open_codeset);
-}
+options parse_options(int argc, const char* const argv[]) { return parse_options(argc, argv, can_open_codeset); }
 
 }  // namespace listpack

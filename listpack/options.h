@@ -21,8 +21,8 @@ enum class program_request { convert, help, version };
 
 struct options {
   program_request request = program_request::convert;
-  int first_operand = 1;  // index in argv of the first operand
-  std::string codeset;    // the listing's encoding, a name iconv knows
+  int first_operand = 1;         // index in argv of the first operand
+  std::string codeset;           // the listing's encoding, a name iconv knows
   bool replace_unknown = false;  // store '?' for a character the machine lacks
   bool machine_title = false;    // the title in machine characters, not as typed
   diagnostics::warning_mode warnings_shown = diagnostics::warning_mode::report;
@@ -57,16 +57,15 @@ options parse_options(int argc, const char* const argv[]);
 // The hint after "cannot decode line N": which byte of the line stopped the
 // decoding and which other encodings of the options decode all of `listing`;
 // for a listing in UTF-16 how to convert it instead.
-std::string decode_hint(const std::string& codeset, std::size_t column, unsigned byte,
-                        const std::string& listing, codeset_probe can_open);
+std::string decode_hint(const std::string& codeset, std::size_t column, unsigned byte, const std::string& listing,
+                        codeset_probe can_open);
 
 // The hint after "no machine character for U+XXXX in line N": the character
 // itself (`shown`, in the listing's encoding), what --replace-unknown does with
 // it, and which other encodings of the options read all of `listing` as
 // machine characters only; for a listing in UTF-16 how to convert it instead.
-std::string unknown_character_hint(const std::string& codeset, const std::string& shown,
-                                   bool dropped, const std::string& listing,
-                                   codeset_probe can_open);
+std::string unknown_character_hint(const std::string& codeset, const std::string& shown, bool dropped,
+                                   const std::string& listing, codeset_probe can_open);
 
 // The hint after "no machine character for U+XXXX in the title", read in
 // `codeset`.

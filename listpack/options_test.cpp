@@ -118,11 +118,10 @@ TEST(scan_operands, finds_the_output_meant_and_the_options_placed_late) {
 
 TEST(help_text, lists_every_option_on_a_line_of_its_own) {
   const std::string help = help_text;
-  for (const char* option : {"-w", "-e", "-s", "--machine-title", "--replace-unknown", "--strict",
-                             "--no-warnings", "--help", "--version"})
+  for (const char* option :
+       {"-w", "-e", "-s", "--machine-title", "--replace-unknown", "--strict", "--no-warnings", "--help", "--version"})
     EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos) << option;
-  EXPECT_EQ(help.substr(0, help.find('\n') + 1),
-            "usage: listpack [option] title input-file output-file\n");
+  EXPECT_EQ(help.substr(0, help.find('\n') + 1), "usage: listpack [option] title input-file output-file\n");
 }
 
 }  // namespace

@@ -75,17 +75,17 @@ void tape_image::finish(const tape_title& title) {
 
 void check_title(const std::string& title, diagnostics::warning_list& warnings) {
   if (title.empty()) warnings.add("the title is empty");
-  const bool outside_ascii = std::any_of(title.begin(), title.end(), [](char c) {
-    return static_cast<unsigned char>(c) >= ascii_limit;
-  });
+  const bool outside_ascii =
+      std::any_of(title.begin(), title.end(), [](char c) { return static_cast<unsigned char>(c) >= ascii_limit; });
   if (title.size() > title_limit) {
-    warnings.add("the title is longer than " + std::to_string(title_limit) +
-                 " bytes; only the first " + std::to_string(title_limit) + " are stored" +
+    warnings.add("the title is longer than " + std::to_string(title_limit) + " bytes; only the first " +
+                 std::to_string(title_limit) + " are stored" +
                  (outside_ascii ? ", which may cut a character in two" : ""));
   }
   if (outside_ascii)
-    warnings.add("the title holds bytes outside ASCII; they are stored as they are "
-                 "(--machine-title converts them into machine characters)");
+    warnings.add(
+        "the title holds bytes outside ASCII; they are stored as they are "
+        "(--machine-title converts them into machine characters)");
 }
 
 }  // namespace listpack

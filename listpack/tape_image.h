@@ -44,10 +44,10 @@ class tape_image {
   // length plus the record count of the record in progress exceeds 65520.
   void check_size() const;
 
-  void open_record();             // record starts at the image length, count 2
-  void append(std::uint8_t byte); // size test, then store at start + count
-  void close_record();            // closing 0x00, length field, length += count
-  void clear();                   // every record dropped: length 128 again
+  void open_record();              // record starts at the image length, count 2
+  void append(std::uint8_t byte);  // size test, then store at start + count
+  void close_record();             // closing 0x00, length field, length += count
+  void clear();                    // every record dropped: length 128 again
 
   // End marker, then the information block named by `title`.
   void finish(const tape_title& title);

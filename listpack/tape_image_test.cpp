@@ -12,9 +12,7 @@
 namespace listpack {
 namespace {
 
-std::vector<std::uint8_t> image_bytes(const tape_image& image) {
-  return {image.data(), image.data() + image.length()};
-}
+std::vector<std::uint8_t> image_bytes(const tape_image& image) { return {image.data(), image.data() + image.length()}; }
 
 void add_record(tape_image& image, const std::vector<std::uint8_t>& bytes) {
   image.open_record();

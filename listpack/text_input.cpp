@@ -32,8 +32,7 @@ bool decodes_whole(const std::string& codeset, std::string_view bytes) {
   return codec.decode(bytes, text) && text.find(u'\0') == line_text::npos;
 }
 
-bool text_codec::decode(std::string_view bytes, line_text& text, bool cut,
-                        std::size_t* stopped_at) {
+bool text_codec::decode(std::string_view bytes, line_text& text, bool cut, std::size_t* stopped_at) {
   return converter_.decode(bytes, text, cut, stopped_at);
 }
 
@@ -41,12 +40,9 @@ std::string text_codec::encode(const line_text& text) { return converter_.encode
 
 input_file::input_file(const std::string& name) : name_(name), file_(nullptr) {
   switch (platform::open_input(name, file_)) {
-    case platform::open_result::opened:
-      return;
-    case platform::open_result::cannot_open:
-      throw conversion_error{"cannot open " + name + "\n", {}, {}};
-    case platform::open_result::cannot_read:
-      throw conversion_error{"cannot read " + name + "\n", {}, {}};
+    case platform::open_result::opened: return;
+    case platform::open_result::cannot_open: throw conversion_error{"cannot open " + name + "\n", {}, {}};
+    case platform::open_result::cannot_read: throw conversion_error{"cannot read " + name + "\n", {}, {}};
   }
 }
 
@@ -107,8 +103,7 @@ void listing_reader::fail_to_decode(std::size_t column, unsigned byte) {
 }
 
 std::string listing_reader::whole_listing() {
-  for (int c; kept_.size() < max_kept_listing && (c = std::getc(file_)) != EOF;)
-    kept_ += static_cast<char>(c);
+  for (int c; kept_.size() < max_kept_listing && (c = std::getc(file_)) != EOF;) kept_ += static_cast<char>(c);
   return kept_.size() < max_kept_listing ? std::move(kept_) : std::string();
 }
 

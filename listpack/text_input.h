@@ -55,8 +55,7 @@ class text_codec {
   // line, and a character left incomplete at their end is dropped. On a
   // failure `stopped_at`, when given, receives the offset of the first byte
   // that did not decode.
-  bool decode(std::string_view bytes, line_text& text, bool cut = false,
-              std::size_t* stopped_at = nullptr);
+  bool decode(std::string_view bytes, line_text& text, bool cut = false, std::size_t* stopped_at = nullptr);
 
   // `text` in the encoding, with '?' for each character it lacks.
   std::string encode(const line_text& text);

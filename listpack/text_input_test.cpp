@@ -37,6 +37,7 @@ struct line_end_case {
 };
 
 TEST(listing_reader, splits_lines_and_mends_foreign_line_ends) {
+  // clang-format off
   const line_end_case cases[] = {
       {"", {}},
       {"10 A\n20 B\n", {u"10 A\n", u"20 B\n"}},
@@ -55,6 +56,7 @@ TEST(listing_reader, splits_lines_and_mends_foreign_line_ends) {
       {"\xEF\xBB\xBF", {}},
       {"10 A\n\xEF\xBB\xBF" "20\n", {u"10 A\n", u"\uFEFF20\n"}},
   };
+  // clang-format on
   for (const line_end_case& c : cases) EXPECT_EQ(read_lines(c.bytes), c.lines) << c.bytes;
 }
 
@@ -72,8 +74,7 @@ TEST(listing_reader, keeps_the_first_1023_characters_of_a_longer_line) {
   const std::string a1022(1022, 'A');
   EXPECT_EQ(read_lines(a1022 + "\n"), std::vector{line_text(1022, u'A') + u"\n"});
   EXPECT_EQ(read_lines(a1022 + "B\n"), std::vector{line_text(1022, u'A') + u"B"});
-  EXPECT_EQ(read_lines(std::string(100000, 'A') + "\n10\n"),
-            (std::vector{line_text(1023, u'A'), line_text(u"10\n")}));
+  EXPECT_EQ(read_lines(std::string(100000, 'A') + "\n10\n"), (std::vector{line_text(1023, u'A'), line_text(u"10\n")}));
   std::string kana;
   for (int i = 0; i < 3000; ++i) kana += "\xE3\x81\x82";  // あ, three bytes each
   EXPECT_EQ(read_lines(kana), std::vector{line_text(1023, u'あ')});
@@ -131,7 +132,9 @@ TEST(input_file, names_the_operand_it_cannot_open) {
 TEST(text_codec, encodes_for_messages_with_question_marks_for_missing_characters) {
   text_codec utf8("UTF-8");
   EXPECT_EQ(utf8.encode(u"10 カ\U0001F600\n"), "10 \xE3\x82\xAB\xF0\x9F\x98\x80\n");
-  EXPECT_EQ(utf8.encode(u"a\xD800" "b\xDC00"), "a?b?");  // lone surrogates
+  EXPECT_EQ(utf8.encode(u"a\xD800"
+                        "b\xDC00"),
+            "a?b?");  // lone surrogates
   text_codec euc("EUC-JP");
   EXPECT_EQ(euc.encode(u"カ\U0001F600x\x20AC"), "\xA5\xAB?x?");
   text_codec sjis("CP932");

@@ -37,9 +37,7 @@ class title_bytes {
 
   // The bytes so far with an open run closed.
   std::size_t closed_size() const { return bytes_.size() + (in_run_ ? 1 : 0); }
-  std::string closed() const {
-    return in_run_ ? bytes_ + static_cast<char>(run_close) : bytes_;
-  }
+  std::string closed() const { return in_run_ ? bytes_ + static_cast<char>(run_close) : bytes_; }
 
  private:
   std::string bytes_;
@@ -49,8 +47,8 @@ class title_bytes {
 bool is_sound_mark(character c) { return c == voiced_sound_mark || c == semi_voiced_sound_mark; }
 
 // A character the machine lacks: refused, or stored as '?' with a warning.
-void take_unknown(const line_text& unknown, char32_t code_point, bool replace_unknown,
-                  title_bytes& name, diagnostics::warning_list& warnings) {
+void take_unknown(const line_text& unknown, char32_t code_point, bool replace_unknown, title_bytes& name,
+                  diagnostics::warning_list& warnings) {
   if (!replace_unknown) {
     unknown_character_error error;
     error.head = no_machine_character(code_point) + " in the title\n";
@@ -93,14 +91,12 @@ tape_title machine_title(const std::string& typed, text_codec& codec, bool repla
     // A character as typed: one unit, a surrogate pair, or a kana with the
     // sound mark typed after it, which the cut must not part.
     std::size_t end = at + 1;
-    if (end < text.size() && platform::is_high_surrogate(text[at]) &&
-        platform::is_low_surrogate(text[end]))
-      ++end;
+    if (end < text.size() && platform::is_high_surrogate(text[at]) && platform::is_low_surrogate(text[end])) ++end;
     while (end < text.size() && is_sound_mark(fold_width(text[end]))) ++end;
     for (; at < end; ++at) {
       if (platform::is_high_surrogate(text[at]) && at + 1 < end) {
-        take_unknown(text.substr(at, 2), platform::code_point_of(text[at], text[at + 1]),
-                     replace_unknown, name, warnings);
+        take_unknown(text.substr(at, 2), platform::code_point_of(text[at], text[at + 1]), replace_unknown, name,
+                     warnings);
         ++at;
         continue;
       }
@@ -118,9 +114,9 @@ tape_title machine_title(const std::string& typed, text_codec& codec, bool repla
     }
   }
   if (stored_characters < characters) {
-    warnings.add("the title takes " + std::to_string(name.closed_size()) +
-                 " bytes in machine characters; its first " + std::to_string(stored_characters) +
-                 " characters, " + std::to_string(stored.size()) + " bytes, are stored");
+    warnings.add("the title takes " + std::to_string(name.closed_size()) + " bytes in machine characters; its first " +
+                 std::to_string(stored_characters) + " characters, " + std::to_string(stored.size()) +
+                 " bytes, are stored");
   }
   tape_title result(stored);
   result.machine_codes = true;

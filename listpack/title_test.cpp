@@ -16,8 +16,7 @@ struct converted {
   std::vector<std::string> warnings;
 };
 
-converted convert(const std::string& typed, bool replace_unknown = false,
-                  const std::string& codeset = "UTF-8") {
+converted convert(const std::string& typed, bool replace_unknown = false, const std::string& codeset = "UTF-8") {
   text_codec codec(codeset);
   diagnostics::warning_list warnings;
   converted result{machine_title(typed, codec, replace_unknown, warnings), "", {}};
@@ -34,14 +33,14 @@ converted convert(const std::string& typed, bool replace_unknown = false,
 std::string name_field(const tape_title& title) {
   tape_image image;
   image.finish(title);
-  return {reinterpret_cast<const char*>(image.data()) + tape_layout::name_field_offset,
-          tape_layout::name_field_size};
+  return {reinterpret_cast<const char*>(image.data()) + tape_layout::name_field_offset, tape_layout::name_field_size};
 }
 
 TEST(machine_title, stores_kana_and_symbols_by_their_machine_codes) {
   const struct {
     const char* typed;
     std::string bytes;
+    // clang-format off
   } cases[] = {
       {"ゲーム", "\x99\xBE\x90\xB1"},              // a voiced kana as base and sound mark
       {"ｹﾞｰﾑ", "\x99\xBE\x90\xB1"},                 // half-width, the mark typed apart
@@ -51,6 +50,7 @@ TEST(machine_title, stores_kana_and_symbols_by_their_machine_codes) {
       {"→¥円π", "\xC0\x5C\x7C\xFF"},
       {"「ア」", "\x82\x91\x83"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     const converted result = convert(c.typed);
@@ -76,8 +76,7 @@ TEST(machine_title, is_read_in_the_codec_given) {
 }
 
 TEST(machine_title, ascii_gives_the_bytes_a_typed_title_gives) {
-  for (const std::string typed :
-       {"hello", "Game_2 {x}|~`", "a\tb", "abcdefghijklmnopqrstu", "-", ""}) {
+  for (const std::string typed : {"hello", "Game_2 {x}|~`", "a\tb", "abcdefghijklmnopqrstu", "-", ""}) {
     SCOPED_TRACE(typed);
     EXPECT_EQ(name_field(convert(typed).title), name_field(typed));
   }
@@ -88,6 +87,7 @@ TEST(machine_title, is_cut_at_16_bytes_between_whole_characters) {
     const char* typed;
     std::string bytes;
     std::string warning;
+    // clang-format off
   } cases[] = {
       {"アイウエオカキクケコサシスセソタチ", "\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9D\x9E\x9F\xA0",
        "the title takes 17 bytes in machine characters; its first 16 characters, 16 bytes, are "
@@ -109,6 +109,7 @@ TEST(machine_title, is_cut_at_16_bytes_between_whole_characters) {
        "the title takes 18 bytes in machine characters; its first 15 characters, 15 bytes, are "
        "stored"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     const converted result = convert(c.typed);

@@ -65,11 +65,7 @@ int hex_value(character c) {
 class line_scan {
  public:
   line_scan(line_text& line, std::size_t start, tape_image& image, const line_context& context)
-      : line_(line),
-        end_(std::min(line.size(), line.find(u'\0'))),
-        at_(start),
-        image_(image),
-        context_(context) {}
+      : line_(line), end_(std::min(line.size(), line.find(u'\0'))), at_(start), image_(image), context_(context) {}
 
   void run() {
     while (at_ < end_) {
@@ -81,21 +77,15 @@ class line_scan {
         read_hex_escape();
         continue;
       }
-      if (c == double_quote)
-        in_string_ = !in_string_;
-      else if (!in_string_ && c == colon)
-        in_data_ = false;
-      if (in_string_ || in_rem_ || in_data_)
-        store_literal(c);
-      else if (!scan_number(c) && !scan_apostrophe(c) && !scan_keyword(c) && !scan_identifier(c))
-        store_other(c);
+      if (c == double_quote) in_string_ = !in_string_;
+      else if (!in_string_ && c == colon) in_data_ = false;
+      if (in_string_ || in_rem_ || in_data_) store_literal(c);
+      else if (!scan_number(c) && !scan_apostrophe(c) && !scan_keyword(c) && !scan_identifier(c)) store_other(c);
     }
   }
 
  private:
-  [[noreturn]] void fail(const char* head) const {
-    throw conversion_error{head, line_.substr(0, end_), ""};
-  }
+  [[noreturn]] void fail(const char* head) const { throw conversion_error{head, line_.substr(0, end_), ""}; }
 
   const character* text_at_q() const { return line_.c_str() + at_; }
 
@@ -137,23 +127,20 @@ class line_scan {
     if (judged < ascii_limit || has_machine_code(judged)) return false;
     char32_t code_point = judged;
     std::size_t units = 1;
-    if (platform::is_high_surrogate(judged) && at_ + 1 < end_ &&
-        platform::is_low_surrogate(line_[at_ + 1])) {
+    if (platform::is_high_surrogate(judged) && at_ + 1 < end_ && platform::is_low_surrogate(line_[at_ + 1])) {
       code_point = platform::code_point_of(judged, line_[at_ + 1]);
       units = 2;
     }
     if (!context_.replace_unknown) {
       unknown_character_error error;
-      error.head = no_machine_character(code_point) + " in line " +
-                   std::to_string(context_.where.line) + "\n";
+      error.head = no_machine_character(code_point) + " in line " + std::to_string(context_.where.line) + "\n";
       error.line = context_.where.line;
       error.unknown = line_.substr(at_, units);
       error.dropped = replacement == 0;
       throw error;
     }
     if (replacement != 0) image_.append(replacement);
-    context_.warn(no_machine_character(code_point) +
-                  (replacement != 0 ? "; stored as '?'" : "; dropped"));
+    context_.warn(no_machine_character(code_point) + (replacement != 0 ? "; stored as '?'" : "; dropped"));
     at_ += units;
     return true;
   }
@@ -182,10 +169,8 @@ class line_scan {
     const std::size_t taken = encode_number(text_at_q(), token);
     if (at_ + taken < end_ && is_digit(line_[at_ + taken])) fail("cannot convert:\n");
     if (taken == 0) return false;
-    if (line_number_context_)
-      store_line_reference(token);
-    else
-      store_bytes(token, 1 + number_payload_size(token[0]));
+    if (line_number_context_) store_line_reference(token);
+    else store_bytes(token, 1 + number_payload_size(token[0]));
     at_ += taken;
     return true;
   }
@@ -238,10 +223,8 @@ class line_scan {
     if (token[0] == data_token) in_data_ = true;
     if (token[0] == rem_token) in_rem_ = true;
     if (token[0] == else_token) image_.append(code_byte(colon));
-    if (holds(context_setting_tokens, token[0]))
-      line_number_context_ = true;
-    else if (!holds(context_keeping_tokens, token[0]))
-      line_number_context_ = false;
+    if (holds(context_setting_tokens, token[0])) line_number_context_ = true;
+    else if (!holds(context_keeping_tokens, token[0])) line_number_context_ = false;
     image_.append(token[0]);
     if (token[1] != 0) image_.append(token[1]);
     at_ += taken;
@@ -273,8 +256,7 @@ class line_scan {
     if (code >= plain_first && code <= plain_last) {
       image_.append(code);
     } else {
-      context_.warn("character " + code_point_name(c) +
-                    " outside strings, comments and DATA is dropped");
+      context_.warn("character " + code_point_name(c) + " outside strings, comments and DATA is dropped");
     }
     ++at_;
   }
@@ -296,8 +278,7 @@ class line_scan {
 
 }  // namespace
 
-void tokenize_line(line_text& line, std::size_t start, tape_image& image,
-                   const line_context& context) {
+void tokenize_line(line_text& line, std::size_t start, tape_image& image, const line_context& context) {
   line_scan(line, start, image, context).run();
 }
 

@@ -17,7 +17,7 @@ namespace listpack {
 struct line_context {
   diagnostics::warning_list* warnings = nullptr;  // none: warnings are not kept
   diagnostics::location where;                    // the listing and the line in it
-  bool replace_unknown = false;  // '?' in literal text and dropped elsewhere, not an error
+  bool replace_unknown = false;                   // '?' in literal text and dropped elsewhere, not an error
 
   void warn(std::string text) const {
     if (warnings) warnings->add(where, std::move(text));
@@ -30,7 +30,6 @@ struct line_context {
 // and unknown_character_error {"no machine character for U+XXXX in line N\n"}
 // for a character from U+0080 up that the machine character table lacks
 // (unless the context replaces it).
-void tokenize_line(line_text& line, std::size_t start, tape_image& image,
-                   const line_context& context = {});
+void tokenize_line(line_text& line, std::size_t start, tape_image& image, const line_context& context = {});
 
 }  // namespace listpack

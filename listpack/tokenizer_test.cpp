@@ -118,6 +118,7 @@ void expect_tokens(const token_case (&cases)[n]) {
 }
 
 TEST(tokenize_line, ends_the_line_at_its_newline_or_its_end) {
+  // clang-format off
   const token_case cases[] = {
       {u"", ""},
       {u"\nPRINT", ""},
@@ -128,11 +129,13 @@ TEST(tokenize_line, ends_the_line_at_its_newline_or_its_end) {
       {u"{414", "41"},
       {u"GOTO 10", "80 20 0B 0A 00"},
   };
+  // clang-format on
   for (const token_case& c : cases) EXPECT_EQ(tokens_of(c.text), c.tokens);
   EXPECT_EQ(tokens_of(line_text(u"A\0B\n", 4)), "41");  // the text ends at a zero
 }
 
 TEST(tokenize_line, stores_literal_text_by_its_flags) {
+  // clang-format off
   const token_case cases[] = {
       {u"PRINT \"A:PRINT", "8F 20 22 41 3A 50 52 49 4E 54"},     // unclosed string runs to the end
       {u"PRINT \"&O78", "8F 20 22 26 4F 37 38"},                  // no constant inside a string
@@ -147,10 +150,12 @@ TEST(tokenize_line, stores_literal_text_by_its_flags) {
       {u"\"}", "22 7D"},
       {u"\"ア日", "22 91 70"},
   };
+  // clang-format on
   expect_tokens(cases);
 }
 
 TEST(tokenize_line, stores_keywords_names_and_single_characters) {
+  // clang-format off
   const token_case cases[] = {
       {u"?", "8F"},
       {u"PRINT", "8F"},
@@ -173,10 +178,12 @@ TEST(tokenize_line, stores_keywords_names_and_single_characters) {
       {u"&X1", "26 58 31"},                 // a lone '&'
       {u"1.2.3", "15 81 19 99 99 99 15 7F 19 99 99 99"},
   };
+  // clang-format on
   expect_tokens(cases);
 }
 
 TEST(tokenize_line, reads_hex_escapes_as_raw_bytes) {
+  // clang-format off
   const token_case cases[] = {
       {u"REM {0D}", "97 20 0D"},
       {u"PRINT {414", "8F 20 41"},          // no closing brace, the odd digit dropped
@@ -189,6 +196,7 @@ TEST(tokenize_line, reads_hex_escapes_as_raw_bytes) {
       {u"GOTO {20}10", "80 20 20 0B 0A 00"},
       {u"\"a{41}b", "22 10 41 11 41 10 42 11"},
   };
+  // clang-format on
   expect_tokens(cases);
 }
 
@@ -229,6 +237,7 @@ TEST(tokenize_line, refuses_or_replaces_characters_the_machine_lacks) {
     const char* replaced_tokens;
     std::vector<std::string> warnings;
   };
+  // clang-format off
   const unknown_case cases[] = {
       // Once stored as its low byte 0x22, a quote that ended the string.
       {u"A$=\"漢\":B=1", "no machine character for U+6F22 in line 7\n", "41 24 F4 22 3F 22 3A 42 F4 02",
@@ -249,6 +258,7 @@ TEST(tokenize_line, refuses_or_replaces_characters_the_machine_lacks) {
       {u"\"a_日ア", "", "22 10 41 11 5F 70 91", {}},
       {u"{漢41}", "", "41", {"hex escape holds characters other than hex digits (passed over)"}},
   };
+  // clang-format on
   for (const unknown_case& c : cases) {
     SCOPED_TRACE(std::string(c.replaced_tokens));
     EXPECT_EQ(refusal_of(c.line), c.refusal);
@@ -260,6 +270,7 @@ TEST(tokenize_line, refuses_or_replaces_characters_the_machine_lacks) {
 
 TEST(tokenize_line, warns_about_what_it_drops_or_reads_doubtfully) {
   const std::string dropped = " outside strings, comments and DATA is dropped";
+  // clang-format off
   const std::pair<const char16_t*, std::vector<std::string>> cases[] = {
       {u"A\tB_|ア", {"character U+0009" + dropped, "character U+005F" + dropped,
                      "character U+007C" + dropped, "character U+30A2" + dropped}},
@@ -271,6 +282,7 @@ TEST(tokenize_line, warns_about_what_it_drops_or_reads_doubtfully) {
                  "hex escape is not closed with '}' before the end of the line"}},
       {u"{41}", {}},
   };
+  // clang-format on
   for (const auto& [line, expected] : cases) {
     line_text text = line;
     tape_image image;
@@ -284,6 +296,7 @@ TEST(tokenize_line, warns_about_what_it_drops_or_reads_doubtfully) {
 }
 
 TEST(tokenize_line, makes_line_number_references_in_their_context) {
+  // clang-format off
   const token_case cases[] = {
       {u"GOTO 65535", "80 20 0B FF FF"},
       {u"GOTO 0", "80 20 0B 00 00"},
@@ -302,6 +315,7 @@ TEST(tokenize_line, makes_line_number_references_in_their_context) {
       {u"GOTO'10", "80 3A 27 31 30"},
       {u"RESTORE 100", "85 20 0B 64 00"},
   };
+  // clang-format on
   expect_tokens(cases);
 }
 

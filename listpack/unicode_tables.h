@@ -2,6 +2,7 @@
 // Letters (general category Lu, Ll, Lt) of the Basic Multilingual Plane as
 // inclusive ranges, and the simple uppercase mapping as (character, upper)
 // pairs; both sorted by character.
+// clang-format off
 #pragma once
 
 #include <array>
@@ -233,3 +234,4 @@ inline constexpr std::array<case_pair, 1190> upper_pairs{{
 }};
 
 }  // namespace listpack::unicode
+// clang-format on

@@ -58,8 +58,7 @@ std::string encode_utf8(std::u16string_view text) {
     } else if (c < 0x800) {
       put(0xC0 | c >> 6);
       put(0x80 | (c & 0x3F));
-    } else if (is_high_surrogate(text[i]) && i + 1 < text.size() &&
-               is_low_surrogate(text[i + 1])) {
+    } else if (is_high_surrogate(text[i]) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) {
       const char32_t code = code_point_of(text[i], text[i + 1]);
       ++i;
       put(0xF0 | code >> 18);
@@ -88,8 +87,7 @@ struct text_converter::state {
 std::string system_codeset() { return nl_langinfo(CODESET); }
 
 bool can_convert(const std::string& codeset) {
-  for (const auto& [to, from] : {std::pair{unit_codeset, codeset.c_str()},
-                                 std::pair{codeset.c_str(), unit_codeset}}) {
+  for (const auto& [to, from] : {std::pair{unit_codeset, codeset.c_str()}, std::pair{codeset.c_str(), unit_codeset}}) {
     iconv_t cd = iconv_open(to, from);
     if (cd == no_converter) return false;
     iconv_close(cd);
@@ -98,16 +96,15 @@ bool can_convert(const std::string& codeset) {
 }
 
 text_converter::text_converter(const std::string& codeset)
-    : state_(new state{iconv_open(unit_codeset, codeset.c_str()),
-                       iconv_open(codeset.c_str(), unit_codeset), names_utf8(codeset)}) {}
+    : state_(new state{iconv_open(unit_codeset, codeset.c_str()), iconv_open(codeset.c_str(), unit_codeset),
+                       names_utf8(codeset)}) {}
 
 text_converter::~text_converter() {
   if (state_->decoder != no_converter) iconv_close(state_->decoder);
   if (state_->encoder != no_converter) iconv_close(state_->encoder);
 }
 
-bool text_converter::decode(std::string_view bytes, std::u16string& text, bool cut,
-                            std::size_t* stopped_at) {
+bool text_converter::decode(std::string_view bytes, std::u16string& text, bool cut, std::size_t* stopped_at) {
   if (stopped_at) *stopped_at = 0;
   if (state_->decoder == no_converter) return false;
   iconv(state_->decoder, nullptr, nullptr, nullptr, nullptr);  // initial shift state
@@ -141,8 +138,7 @@ std::string text_converter::encode(std::u16string_view text) {
   while (!convert(state_->encoder, in, in_left, out)) {
     // Pass over the character iconv refused: a surrogate pair or one unit.
     std::size_t at = (units.size() - in_left) / 2;
-    bool pair = at + 1 < text.size() && is_high_surrogate(text[at]) &&
-                is_low_surrogate(text[at + 1]);
+    bool pair = at + 1 < text.size() && is_high_surrogate(text[at]) && is_low_surrogate(text[at + 1]);
     std::size_t skip = pair ? 4 : 2;
     out.push_back(unencodable);
     in += skip;

@@ -27,6 +27,7 @@ struct named_code_page {
   UINT code_page;
 };
 
+// clang-format off
 constexpr named_code_page named_code_pages[] = {
     {"UTF-8", utf8_code_page},
     {"CP932", 932},
@@ -34,6 +35,7 @@ constexpr named_code_page named_code_pages[] = {
     {"EUC-JP", euc_jp_code_page},
     {"US-ASCII", ascii_code_page},
 };
+// clang-format on
 
 // The code page of a name above or of "CPnnn"; none when Windows lacks it.
 UINT code_page_of(const std::string& codeset) {
@@ -54,8 +56,7 @@ bool decode_whole(UINT code_page, std::string_view bytes, std::u16string& text) 
   text.clear();
   if (bytes.empty()) return true;
   const int length = static_cast<int>(bytes.size());
-  const int units = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(), length,
-                                        nullptr, 0);
+  const int units = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
   if (units <= 0) return false;
   text.resize(static_cast<std::size_t>(units));
   return MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(), length,
@@ -69,9 +70,9 @@ std::string encode_character(UINT code_page, std::u16string_view c) {
   const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
   char bytes[8];
   BOOL used_default = FALSE;
-  const int size = WideCharToMultiByte(code_page, flags, reinterpret_cast<const wchar_t*>(c.data()),
-                                       static_cast<int>(c.size()), bytes, sizeof bytes,
-                                       utf8 ? nullptr : "?", utf8 ? nullptr : &used_default);
+  const int size =
+      WideCharToMultiByte(code_page, flags, reinterpret_cast<const wchar_t*>(c.data()), static_cast<int>(c.size()),
+                          bytes, sizeof bytes, utf8 ? nullptr : "?", utf8 ? nullptr : &used_default);
   if (size <= 0 || used_default) return std::string(1, unencodable);
   // Some code pages write a character they lack as bytes that read back as
   // another one: only bytes that give the character back will do.
@@ -101,13 +102,11 @@ std::string system_codeset() {
 
 bool can_convert(const std::string& codeset) { return code_page_of(codeset) != no_code_page; }
 
-text_converter::text_converter(const std::string& codeset)
-    : state_(new state{code_page_of(codeset)}) {}
+text_converter::text_converter(const std::string& codeset) : state_(new state{code_page_of(codeset)}) {}
 
 text_converter::~text_converter() = default;
 
-bool text_converter::decode(std::string_view bytes, std::u16string& text, bool cut,
-                            std::size_t* stopped_at) {
+bool text_converter::decode(std::string_view bytes, std::u16string& text, bool cut, std::size_t* stopped_at) {
   if (stopped_at) *stopped_at = 0;
   const UINT code_page = state_->code_page;
   if (code_page == no_code_page) return false;
@@ -140,13 +139,10 @@ std::string text_converter::encode(std::u16string_view text) {
   if (code_page == no_code_page) return {};
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
-    const bool pair =
-        i + 1 < text.size() && is_high_surrogate(text[i]) && is_low_surrogate(text[i + 1]);
+    const bool pair = i + 1 < text.size() && is_high_surrogate(text[i]) && is_low_surrogate(text[i + 1]);
     const std::size_t length = pair ? 2 : 1;
-    if (!pair && (is_high_surrogate(text[i]) || is_low_surrogate(text[i])))
-      out.push_back(unencodable);
-    else
-      out += encode_character(code_page, text.substr(i, length));
+    if (!pair && (is_high_surrogate(text[i]) || is_low_surrogate(text[i]))) out.push_back(unencodable);
+    else out += encode_character(code_page, text.substr(i, length));
     i += length;
   }
   return out;

@@ -16,6 +16,7 @@ struct cell_range {
   unsigned char lead_first, lead_last, trail_first, trail_last;
 };
 
+// clang-format off
 constexpr cell_range assigned_cells[] = {
     {0xA1, 0xA1, 0xA1, 0xFE},  // row 1: punctuation and symbols
     {0xA2, 0xA2, 0xA1, 0xAE},  // row 2: symbols, in six runs
@@ -39,6 +40,7 @@ constexpr cell_range assigned_cells[] = {
     {0xD0, 0xF3, 0xA1, 0xFE},  // rows 48 to 83: kanji, level 2
     {0xF4, 0xF4, 0xA1, 0xA6},  // row 84
 };
+// clang-format on
 
 bool in(unsigned char c, unsigned char first, unsigned char last) { return c >= first && c <= last; }
 

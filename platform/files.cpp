@@ -61,9 +61,7 @@ int create_temporary(const fs::path& target, std::string& temporary) {
 
 }  // namespace
 
-std::vector<std::string> arguments(int argc, char** argv) {
-  return std::vector<std::string>(argv, argv + argc);
-}
+std::vector<std::string> arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
 
 std::optional<std::string> arguments_codeset() { return std::nullopt; }
 
@@ -82,15 +80,13 @@ open_result open_input_file(const std::string& name, std::FILE*& stream) {
 std::optional<file_identity> identify(std::FILE* stream) {
   struct stat status;
   if (::fstat(::fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  return file_identity{static_cast<std::uint64_t>(status.st_dev),
-                       static_cast<std::uint64_t>(status.st_ino)};
+  return file_identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
 std::optional<file_identity> identify(const std::string& name) {
   struct stat status;
   if (::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  return file_identity{static_cast<std::uint64_t>(status.st_dev),
-                       static_cast<std::uint64_t>(status.st_ino)};
+  return file_identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
 namespace {
@@ -165,9 +161,7 @@ bool is_terminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
 void set_binary_mode(std::FILE*) {}  // POSIX streams never translate
 
-bool replace_file(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
-}
+bool replace_file(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 
 void remove_file(const std::string& name) { ::unlink(name.c_str()); }
 

@@ -111,11 +111,11 @@ enum class open_problem {
   unknown,
   empty_name,
   no_such_file,
-  no_folder,          // a folder on the way does not exist (or is a file)
+  no_folder,  // a folder on the way does not exist (or is a file)
   permission_denied,
-  read_only,          // the file system is mounted read-only
+  read_only,  // the file system is mounted read-only
   is_directory,
-  is_the_input,       // the output names the input file, under any name
+  is_the_input,  // the output names the input file, under any name
 };
 
 // Why the input operand `name` does not open.

@@ -84,8 +84,7 @@ open_problem input_problem(const std::string& name) {
 open_problem output_problem(const std::string& name, const std::string& input) {
   if (name.empty()) return open_problem::empty_name;
   // Looked up by name, not opened: a named pipe would wait for a writer.
-  const std::optional<file_identity> listing =
-      input == standard_stream_name ? identify(stdin) : identify(input);
+  const std::optional<file_identity> listing = input == standard_stream_name ? identify(stdin) : identify(input);
   if (listing && names_file(name, *listing)) return open_problem::is_the_input;
   return examine_output(name);
 }

@@ -28,8 +28,7 @@ mode_t mode_of(const std::string& path) {
 }
 
 std::ptrdiff_t entries_in(const std::string& dir) {
-  return std::distance(std::filesystem::directory_iterator(dir),
-                       std::filesystem::directory_iterator());
+  return std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator());
 }
 
 TEST(output_file, creates_a_new_file_with_the_usual_mode) {
@@ -70,8 +69,7 @@ TEST(output_file, writes_through_a_symbolic_link_and_keeps_it) {
 
 TEST(output_file, reports_outputs_it_cannot_open_or_write) {
   temp_dir dir;
-  EXPECT_EQ(write_whole_file(dir.path("no/such/dir.mzt"), image, sizeof image),
-            write_result::cannot_open);
+  EXPECT_EQ(write_whole_file(dir.path("no/such/dir.mzt"), image, sizeof image), write_result::cannot_open);
   EXPECT_EQ(write_whole_file(dir.dir(), image, sizeof image), write_result::cannot_open);
   EXPECT_EQ(write_whole_file("/dev/full", image, sizeof image), write_result::cannot_write);
   EXPECT_EQ(entries_in(dir.dir()), 0);

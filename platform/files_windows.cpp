@@ -19,15 +19,12 @@ namespace {
 
 constexpr int temporary_name_tries = 100;
 
-HANDLE handle_of(std::FILE* stream) {
-  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-}
+HANDLE handle_of(std::FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
 
 // The file information of a regular file (no directory, device or pipe).
 bool regular_file_information(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information) {
   return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
-         GetFileInformationByHandle(handle, &information) &&
-         !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+         GetFileInformationByHandle(handle, &information) && !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::optional<file_identity> identity_of(HANDLE handle) {
@@ -39,8 +36,8 @@ std::optional<file_identity> identity_of(HANDLE handle) {
 
 // An existing name opened only to look at it.
 HANDLE open_to_inspect(const std::wstring& name) {
-  return CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 std::wstring random_suffix() {
@@ -60,8 +57,8 @@ std::FILE* create_temporary(const std::wstring& target, std::wstring& temporary)
   for (int attempt = 0; attempt < temporary_name_tries; ++attempt) {
     temporary = target.substr(0, leaf_at) + L"." + target.substr(leaf_at) + L"." + random_suffix();
     // Shared for deletion alone: the console handler deletes it while open.
-    HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       return nullptr;
@@ -119,8 +116,7 @@ open_result open_input_file(const std::string& name, std::FILE*& stream) {
   if (stream) return open_result::opened;
   // A directory does not open as a file; it is no input, as elsewhere.
   const DWORD attributes = GetFileAttributesW(wide(name).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-    return open_result::cannot_read;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return open_result::cannot_read;
   return open_result::cannot_open;
 }
 
@@ -159,9 +155,8 @@ open_problem examine_input(const std::string& name) {
   const DWORD attributes = GetFileAttributesW(wide(name).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return problem_of(GetLastError());
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return open_problem::is_directory;
-  HANDLE handle = CreateFileW(wide(name).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileW(wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return problem_of(GetLastError());
   CloseHandle(handle);
   return open_problem::unknown;  // it opens now
@@ -213,8 +208,7 @@ bool output_file::open_named(const std::string& name) {
       stream_ = _wfopen(target.c_str(), L"wb");
       return stream_ != nullptr;
     }
-    if (!got || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
-      return false;
+    if (!got || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) return false;
   }
   std::wstring temporary;
   {

@@ -53,8 +53,7 @@ void install_handlers() {
   action.sa_mask = ending_signal_set();  // one handler at a time
   for (int number : ending_signals) {
     struct sigaction old {};
-    if (::sigaction(number, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) &&
-        old.sa_handler == SIG_DFL)
+    if (::sigaction(number, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL)
       ::sigaction(number, &action, nullptr);
   }
 }
@@ -68,9 +67,7 @@ interrupts_held::interrupts_held() {
   ::sigprocmask(SIG_BLOCK, &set, &held_from);
 }
 
-interrupts_held::~interrupts_held() {
-  ::sigprocmask(SIG_SETMASK, &held_from, nullptr);
-}
+interrupts_held::~interrupts_held() { ::sigprocmask(SIG_SETMASK, &held_from, nullptr); }
 
 void remember_temporary(const std::string& path) {
   install_handlers();

@@ -46,10 +46,8 @@ bool is_encoding_option(std::string_view arg) { return arg == "-w" || arg == "-e
 // The converter's scan has set the encoding; the rest is ours, and what is
 // neither is passed over with a warning.
 void set_flag(std::string_view arg, options& result) {
-  if (arg == "--info")
-    result.show = shown::info;
-  else if (arg == "--title")
-    result.show = shown::title;
+  if (arg == "--info") result.show = shown::info;
+  else if (arg == "--title") result.show = shown::title;
   else if (!is_encoding_option(arg) && !diagnostics::take_warning_option(arg, result.warnings))
     result.option_warnings.add("unknown option '" + std::string(arg) + "' passed over");
 }
@@ -61,8 +59,8 @@ options parse_options(int argc, const char* const argv[]) {
   options result;
   result.codeset = encoding.codeset;
   if (encoding.request != listpack::program_request::convert) {
-    result.request = encoding.request == listpack::program_request::help ? program_request::help
-                                                                         : program_request::version;
+    result.request =
+        encoding.request == listpack::program_request::help ? program_request::help : program_request::version;
     return result;
   }
   for (int i = 1; i < encoding.first_operand; ++i) set_flag(argv[i], result);

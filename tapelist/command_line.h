@@ -20,7 +20,7 @@ enum class shown { listing, info, title };
 
 struct options {
   program_request request = program_request::list;
-  std::string codeset;  // the listing's encoding, a name iconv knows
+  std::string codeset;          // the listing's encoding, a name iconv knows
   shown show = shown::listing;  // --info, --title: the last one decides
   diagnostics::warning_mode warnings = diagnostics::warning_mode::report;
   diagnostics::warning_list option_warnings;  // options passed over

@@ -12,8 +12,7 @@ namespace {
 constexpr std::size_t word_size = 2;
 
 unsigned word_at(std::string_view bytes, std::size_t offset) {
-  return static_cast<unsigned char>(bytes[offset]) |
-         static_cast<unsigned char>(bytes[offset + 1]) << 8;
+  return static_cast<unsigned char>(bytes[offset]) | static_cast<unsigned char>(bytes[offset + 1]) << 8;
 }
 
 std::string damage(const char* problem, std::size_t offset) {
@@ -48,8 +47,7 @@ void walk_records(std::string_view image, tape_contents& contents) {
     const unsigned length = word_at(image, offset);
     if (length == 0) {
       if (left > word_size)
-        contents.damage = damage("damaged image: bytes after the end marker at offset 0x%04zX\n",
-                                 offset + word_size);
+        contents.damage = damage("damaged image: bytes after the end marker at offset 0x%04zX\n", offset + word_size);
       return;
     }
     contents.damage = record_fault(image, offset, length);
@@ -87,8 +85,6 @@ std::string attribute_problem(const tape_contents& contents) {
   return text;
 }
 
-std::string about_image(const std::string& name, const std::string& message) {
-  return name + ": " + message;
-}
+std::string about_image(const std::string& name, const std::string& message) { return name + ": " + message; }
 
 }  // namespace tapelist

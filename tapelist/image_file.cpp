@@ -16,14 +16,11 @@ namespace tapelist {
 
 namespace {
 
-listpack::conversion_error failure(const char* what, const std::string& name) {
-  return {what + name + "\n", {}, {}};
-}
+listpack::conversion_error failure(const char* what, const std::string& name) { return {what + name + "\n", {}, {}}; }
 
 // "cannot read NAME" and the note that says why.
 listpack::conversion_error unreadable(const std::string& name, const std::string& why) {
-  return {"cannot read " + name + "\n", {},
-          diagnostics::format_diagnostic("tapelist", {name}, "note", why)};
+  return {"cannot read " + name + "\n", {}, diagnostics::format_diagnostic("tapelist", {name}, "note", why)};
 }
 
 bool names_same_file(std::FILE* input, const std::string& output) {
@@ -37,8 +34,7 @@ std::string read_image_file(const std::string& name, const std::string& output) 
   std::FILE* file = nullptr;
   const platform::open_result opened = platform::open_input(name, file);
   if (opened == platform::open_result::cannot_open) throw failure("cannot open ", name);
-  if (opened == platform::open_result::cannot_read)
-    throw unreadable(name, "it is a directory, not a tape image");
+  if (opened == platform::open_result::cannot_read) throw unreadable(name, "it is a directory, not a tape image");
   const bool same = names_same_file(file, output);
   std::string bytes(same ? 0 : image_read_limit, '\0');
   const std::size_t size = std::fread(bytes.data(), 1, bytes.size(), file);

@@ -51,6 +51,7 @@ TEST(tape_reader, names_the_first_fault_and_keeps_the_records_before_it) {
     std::size_t intact;
     std::string message;
   };
+  // clang-format off
   const std::vector<damaged> cases = {
       {hello_records, -1, 2, "damaged image: no end marker at offset 0x0095\n"},
       {hello_records + std::string(1, '\0'), -1, 2,
@@ -68,6 +69,7 @@ TEST(tape_reader, names_the_first_fault_and_keeps_the_records_before_it) {
        "damaged image: size field at offset 0x0012 gives 0x0020 bytes, the data block has 0x0017\n"},
       {"", -1, 0, "damaged image: no end marker at offset 0x0080\n"},
   };
+  // clang-format on
   for (const damaged& c : cases) {
     const std::string image = image_of(c.data, c.size_field);
     const tape_contents contents = read_image(image);

@@ -51,17 +51,16 @@ std::string info_text(const tape_contents& contents, name_reader& names) {
   std::string info = text;
   info += "name: " + name_as_text(contents.name_field, names) + "\n";
   info += "name field: " + name_as_hex(contents.name_field) + "\n";
-  std::snprintf(text, sizeof text, "size field: %u (0x%04X)\ndata block: %zu bytes\n",
-                contents.size_field, contents.size_field, contents.data_size);
+  std::snprintf(text, sizeof text, "size field: %u (0x%04X)\ndata block: %zu bytes\n", contents.size_field,
+                contents.size_field, contents.data_size);
   info += text;
   if (contents.attribute != basic_attribute) return info;
 
   const auto& records = contents.records;
   info += "lines: " + std::to_string(records.size()) + "\n";
   if (records.empty()) return info;
-  std::snprintf(text, sizeof text, "first line: %u\nlast line: %u\nline numbers: %s\n",
-                records.front().line_number, records.back().line_number,
-                numbers_ascend(records) ? "ascending" : "not ascending");
+  std::snprintf(text, sizeof text, "first line: %u\nlast line: %u\nline numbers: %s\n", records.front().line_number,
+                records.back().line_number, numbers_ascend(records) ? "ascending" : "not ascending");
   return info + text;
 }
 

@@ -45,10 +45,8 @@ std::size_t saving(const piece& p) {
 // Appends `bytes` as a hex escape, inside the escape that ends the text if
 // the piece before was one too.
 void append_escape(std::u16string& text, std::string_view bytes, bool after_escape) {
-  if (after_escape)
-    text.pop_back();
-  else
-    text += escape_open;
+  if (after_escape) text.pop_back();
+  else text += escape_open;
   for (const char byte : bytes) {
     const auto value = static_cast<std::uint8_t>(byte);
     text += hex_digits[value >> 4];
@@ -108,8 +106,8 @@ bool line_writer::reads_back(const std::u16string& line, const line_record& reco
   const std::uint8_t* made = image.data() + start;
   const unsigned line_number = made[line_number_offset] | made[line_number_offset + 1] << 8;
   return size == record.tokens.size() + min_record_size && line_number == record.line_number &&
-         std::string_view(reinterpret_cast<const char*>(made) + record_head_size,
-                          record.tokens.size()) == record.tokens;
+         std::string_view(reinterpret_cast<const char*>(made) + record_head_size, record.tokens.size()) ==
+             record.tokens;
 }
 
 // Tokenises the text of a line after its number and compares the bytes.
@@ -152,8 +150,7 @@ escape_plan line_writer::plan_escapes(const line_record& record, std::size_t exc
   return {1, savings.size()};  // not enough: every piece that saves anything
 }
 
-std::u16string line_writer::compose(const line_record& record, bool check_each_piece,
-                                    escape_plan plan) {
+std::u16string line_writer::compose(const line_record& record, bool check_each_piece, escape_plan plan) {
   const std::string_view tokens = record.tokens;
   const std::u16string head = line_head(record.line_number);
   std::u16string body;
@@ -184,8 +181,7 @@ written_line line_writer::write(const line_record& record) {
   if (natural_fits && reads_back(natural, record)) return {natural, false};
   // Too long as it stands: the keywords that their escapes outdo most are
   // escaped, just enough of them.
-  const escape_plan plan =
-      natural_fits ? escape_plan{} : plan_escapes(record, natural.size() + 1 - max_line_length);
+  const escape_plan plan = natural_fits ? escape_plan{} : plan_escapes(record, natural.size() + 1 - max_line_length);
   std::u16string checked = compose(record, true, plan);
   if (checked.size() + 1 <= max_line_length && reads_back(checked, record)) return {checked, false};
   // Hex escapes alone always read back as they are.

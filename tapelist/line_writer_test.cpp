@@ -147,14 +147,15 @@ TEST(line_writer, escapes_just_enough_long_keywords_to_fit_a_line) {
   const struct {
     std::size_t keywords;
     std::u16string listed;
+    // clang-format off
   } cases[] = {
       {56, u"10 " + randomize(56)},        // 508 characters and a newline
       {57, u"10 {CB}" + randomize(56)},    // one escape makes room
       {60, u"10 {CBCBCBCBCBCBCB}" + randomize(53)},
   };
+  // clang-format on
   for (const auto& c : cases) {
-    const written_line line =
-        writer.write({information_block_size, 10, std::string(c.keywords, '\xCB')});
+    const written_line line = writer.write({information_block_size, 10, std::string(c.keywords, '\xCB')});
     EXPECT_FALSE(line.too_long) << c.keywords;
     EXPECT_EQ(line.text, c.listed) << c.keywords;
   }

@@ -20,8 +20,7 @@ writable_characters writable_in(listpack::text_codec& codec) {
   return writable;
 }
 
-listing list_program(const tape_contents& contents, listpack::text_codec& codec,
-                     const writable_characters& writable) {
+listing list_program(const tape_contents& contents, listpack::text_codec& codec, const writable_characters& writable) {
   line_writer writer(writable);
   listing result;
   // Line by line: small buffers, none of them the size of the listing.

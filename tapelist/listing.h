@@ -27,7 +27,6 @@ writable_characters writable_in(listpack::text_codec& codec);
 
 // The listing of the intact records, in the encoding of `codec`, which
 // `writable` describes.
-listing list_program(const tape_contents& contents, listpack::text_codec& codec,
-                     const writable_characters& writable);
+listing list_program(const tape_contents& contents, listpack::text_codec& codec, const writable_characters& writable);
 
 }  // namespace tapelist

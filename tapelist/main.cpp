@@ -34,9 +34,8 @@ void note(const std::string& file, const std::string& text) {
 diagnostics::warning_list long_line_warnings(const options& settings, const listing& result) {
   diagnostics::warning_list warnings;
   for (const long_line& line : result.long_lines) {
-    warnings.add({settings.image, line.listing_line},
-                 "line " + std::to_string(line.line_number) +
-                     " is longer than 512 characters; it will not convert back");
+    warnings.add({settings.image, line.listing_line}, "line " + std::to_string(line.line_number) +
+                                                          " is longer than 512 characters; it will not convert back");
   }
   return warnings;
 }
@@ -63,8 +62,7 @@ bool write_title(const options& settings, const tape_contents& contents, name_re
 }
 
 int run(const options& settings) {
-  if (!diagnostics::issue_warnings(stderr, program_name, settings.option_warnings, settings.warnings))
-    return 1;
+  if (!diagnostics::issue_warnings(stderr, program_name, settings.option_warnings, settings.warnings)) return 1;
   listpack::text_codec codec(settings.codeset);
   const std::string bytes = read_image_file(settings.image, settings.listing);
   const tape_contents contents = read_image(bytes);
@@ -81,8 +79,7 @@ int run(const options& settings) {
   if (!foreign.empty()) return fail(about_image(settings.image, foreign));
 
   const listing result = list_program(contents, codec, writable_in(codec));
-  if (!diagnostics::issue_warnings(stderr, program_name, long_line_warnings(settings, result),
-                                   settings.warnings))
+  if (!diagnostics::issue_warnings(stderr, program_name, long_line_warnings(settings, result), settings.warnings))
     return 1;
   write(settings, result.bytes);
   return damage.empty() ? 0 : fail(damage);
@@ -94,9 +91,7 @@ int run_with_notes(const options& settings) {
     return run(settings);
   } catch (const listpack::conversion_error& error) {
     fail(error.head + error.tail);
-    std::fputs(diagnostics::cannot_open_note("tapelist", error.head, settings.image, settings.listing)
-                   .c_str(),
-               stderr);
+    std::fputs(diagnostics::cannot_open_note("tapelist", error.head, settings.image, settings.listing).c_str(), stderr);
     return 1;
   }
 }
@@ -110,18 +105,14 @@ int main(int argc, char* argv[]) {
   try {
     const options settings = parse_options(arguments.argc(), arguments.argv());
     switch (settings.request) {
-      case program_request::help:
-        std::fputs(help_text, stdout);
-        return 0;
-      case program_request::version:
-        std::fputs("tapelist " TAPETOOLS_VERSION "\n", stdout);
-        return 0;
+      case program_request::help: std::fputs(help_text, stdout); return 0;
+      case program_request::version: std::fputs("tapelist " TAPETOOLS_VERSION "\n", stdout); return 0;
       case program_request::usage:
         fail(usage_text);
-        if (!settings.late_option.empty()) note({}, "'" + settings.late_option + "' follows the operands; options come first");
+        if (!settings.late_option.empty())
+          note({}, "'" + settings.late_option + "' follows the operands; options come first");
         return 1;
-      case program_request::list:
-        return run_with_notes(settings);
+      case program_request::list: return run_with_notes(settings);
     }
   } catch (const listpack::conversion_error& error) {
     return fail(error.head + error.tail);

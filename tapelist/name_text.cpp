@@ -66,15 +66,13 @@ bool is_utf8(std::string_view name) {
 
 name_form form_of(std::string_view name) {
   if (std::all_of(name.begin(), name.end(), is_printable)) return name_form::ascii;
-  const bool beyond_ascii = std::any_of(name.begin(), name.end(), [](char c) {
-    return static_cast<std::uint8_t>(c) >= ascii_end;
-  });
+  const bool beyond_ascii =
+      std::any_of(name.begin(), name.end(), [](char c) { return static_cast<std::uint8_t>(c) >= ascii_end; });
   return beyond_ascii && is_utf8(name) ? name_form::typed_utf8 : name_form::machine;
 }
 
 bool is_sound_mark(const std::u16string& characters) {
-  return characters.size() == 1 &&
-         (characters[0] == voiced_mark || characters[0] == semi_voiced_mark);
+  return characters.size() == 1 && (characters[0] == voiced_mark || characters[0] == semi_voiced_mark);
 }
 
 }  // namespace
@@ -85,18 +83,14 @@ struct name_reader::state {
   explicit state(const std::string& codeset) : codec(codeset), writable(writable_in(codec)) {}
 };
 
-name_reader::name_reader(const std::string& codeset)
-    : codeset_(codeset), state_(std::make_unique<state>(codeset)) {}
+name_reader::name_reader(const std::string& codeset) : codeset_(codeset), state_(std::make_unique<state>(codeset)) {}
 
 name_reader::~name_reader() = default;
 
-std::string name_reader::encode(const std::u16string& characters) {
-  return state_->codec.encode(characters);
-}
+std::string name_reader::encode(const std::u16string& characters) { return state_->codec.encode(characters); }
 
 bool name_reading::whole() const {
-  return std::all_of(pieces.begin(), pieces.end(),
-                     [](const name_piece& p) { return !p.characters.empty(); });
+  return std::all_of(pieces.begin(), pieces.end(), [](const name_piece& p) { return !p.characters.empty(); });
 }
 
 name_reading name_reader::read(std::string_view name) {
@@ -107,8 +101,7 @@ name_reading name_reader::read(std::string_view name) {
       const std::string_view byte = name.substr(at, 1);
       if (is_printable(byte[0]))
         reading.pieces.push_back({byte, std::u16string(1, static_cast<char16_t>(byte[0])), std::string(byte)});
-      else
-        reading.pieces.push_back({byte, {}, {}});
+      else reading.pieces.push_back({byte, {}, {}});
     }
     return reading;
   }
@@ -132,8 +125,7 @@ name_reading name_reader::read(std::string_view name) {
 }
 
 std::string_view name_without_filler(std::string_view field) {
-  while (!field.empty() && static_cast<std::uint8_t>(field.back()) == tape_layout::name_filler)
-    field.remove_suffix(1);
+  while (!field.empty() && static_cast<std::uint8_t>(field.back()) == tape_layout::name_filler) field.remove_suffix(1);
   return field;
 }
 

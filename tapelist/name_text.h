@@ -18,9 +18,9 @@ enum class name_form { ascii, typed_utf8, machine };
 // One byte of the name, or the bytes of one kana with its sound mark or of
 // one shifted run.
 struct name_piece {
-  std::string_view bytes;      // of the name given to the reader
-  std::u16string characters;   // empty when no character stands for them
-  std::string text;            // the characters in the reader's encoding
+  std::string_view bytes;     // of the name given to the reader
+  std::u16string characters;  // empty when no character stands for them
+  std::string text;           // the characters in the reader's encoding
 };
 
 struct name_reading {

@@ -70,6 +70,7 @@ TEST(title, gives_the_title_that_listpack_turns_into_the_same_name_field) {
     title_mode mode;
     std::string problem;  // the first, if any
   };
+  // clang-format off
   const row rows[] = {
       {field_of("HELLO"), "HELLO", title_mode::as_typed, ""},
       {field_of(""), "", title_mode::as_typed, ""},
@@ -93,6 +94,7 @@ TEST(title, gives_the_title_that_listpack_turns_into_the_same_name_field) {
       {"HELLO           \r", "HELLO", title_mode::as_typed,
        "the name field ends in 0x0D, where listpack always stores a space"},
   };
+  // clang-format on
   name_reader reader("UTF-8");
   for (const row& r : rows) {
     const title_choice choice = title_of(r.field, reader);

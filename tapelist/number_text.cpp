@@ -94,8 +94,7 @@ decimal to_decimal(std::string_view scientific) {
 
 decimal rounded(double value, int significant) {
   char text[64];
-  auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific,
-                           significant - 1).ptr;
+  auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, significant - 1).ptr;
   return to_decimal(std::string_view(text, end - text));
 }
 

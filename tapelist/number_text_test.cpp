@@ -26,6 +26,7 @@ TEST(number_text, writes_the_shortest_text_that_encodes_the_same) {
     std::vector<std::uint8_t> token;
     std::string text;
   };
+  // clang-format off
   const std::vector<example> examples = {
       {{0x01}, "0"},
       {{0x0A}, "9"},
@@ -61,6 +62,7 @@ TEST(number_text, writes_the_shortest_text_that_encodes_the_same) {
       {{0x15, 0x00, 0x00, 0x00, 0x01, 0x00}, ""},
       {{0x18, 0x81, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}, ""},
   };
+  // clang-format on
   for (const example& e : examples) EXPECT_EQ(text_of(e.token), e.text) << e.text;
 }
 
@@ -71,8 +73,7 @@ TEST(number_text, every_encoded_constant_reads_back) {
   const char* formats[] = {"%.7g", "%.7g!", "%.17g#", "%.3g", "%.12g", "%.9g!", "%.0f"};
   for (int i = 0; i < 4000; ++i) {
     char text[64];
-    std::snprintf(text, sizeof text, formats[i % std::size(formats)],
-                  std::pow(10.0, exponent(random)));
+    std::snprintf(text, sizeof text, formats[i % std::size(formats)], std::pow(10.0, exponent(random)));
     const std::u16string wide(text, text + std::strlen(text));
     std::uint8_t token[listpack::number_token_size] = {};
     try {

@@ -36,17 +36,15 @@ constexpr std::uint8_t last_shifted_letter = 0x5A;
 constexpr char16_t katakana_offset = 0x60;  // a hiragana lies this far below its katakana
 constexpr char16_t first_hiragana = 0x3041;
 constexpr char16_t last_hiragana = 0x3096;
-constexpr char16_t first_voiced_kana = 0x304C;  // が
-constexpr char16_t last_voiced_kana = 0x30F4;   // ヴ
+constexpr char16_t first_voiced_kana = 0x304C;      // が
+constexpr char16_t last_voiced_kana = 0x30F4;       // ヴ
 constexpr char16_t first_voiced_katakana = 0x30AC;  // ガ to ヴ, written for a kana and its mark
 constexpr char16_t last_voiced_katakana = 0x30F4;
 constexpr char16_t ascii_first = 0x20;
 constexpr char16_t ascii_last = 0x7E;
 constexpr unsigned code_count = 256;
 
-std::uint8_t byte_at(std::string_view tokens, std::size_t at) {
-  return static_cast<std::uint8_t>(tokens[at]);
-}
+std::uint8_t byte_at(std::string_view tokens, std::size_t at) { return static_cast<std::uint8_t>(tokens[at]); }
 
 piece character_piece(char16_t c, const writable_characters& writable) {
   if (c == 0 || !writable(c)) return {1, {}};
@@ -84,8 +82,7 @@ piece shifted_run(std::string_view tokens, std::size_t at, const writable_charac
 }
 
 bool is_number_type(std::uint8_t byte) {
-  return (byte >= listpack::small_integer_first_type &&
-          byte <= listpack::small_integer_last_type) ||
+  return (byte >= listpack::small_integer_first_type && byte <= listpack::small_integer_last_type) ||
          listpack::number_payload_size(byte) > 0;
 }
 
@@ -129,8 +126,7 @@ piece statement_piece(std::string_view tokens, std::size_t at, const writable_ch
   if (is_number_type(byte)) return number_piece(tokens, at, numbers);
   if (byte >= first_keyword) return keyword_piece(tokens, at);
   // A lone apostrophe reads back with a colon, a question mark as PRINT.
-  if (byte == apostrophe || byte == question_mark || byte < plain_first || byte > plain_last)
-    return {1, {}};
+  if (byte == apostrophe || byte == question_mark || byte < plain_first || byte > plain_last) return {1, {}};
   return character_piece(listpack::machine_character(byte), writable);
 }
 
@@ -170,17 +166,18 @@ std::vector<char16_t> writable_characters::candidates() {
 void scan_state::apply(piece_effect effect) {
   switch (effect) {
     case piece_effect::quote: in_string = !in_string; break;
-    case piece_effect::colon: if (!in_string) in_data = false; break;
+    case piece_effect::colon:
+      if (!in_string) in_data = false;
+      break;
     case piece_effect::starts_data: in_data = true; break;
     case piece_effect::starts_rem: in_rem = true; break;
     case piece_effect::none: break;
   }
 }
 
-piece next_piece(std::string_view tokens, std::size_t at, const scan_state& state,
-                 const writable_characters& writable, number_texts& numbers) {
-  return state.literal() ? literal_piece(tokens, at, writable)
-                         : statement_piece(tokens, at, writable, numbers);
+piece next_piece(std::string_view tokens, std::size_t at, const scan_state& state, const writable_characters& writable,
+                 number_texts& numbers) {
+  return state.literal() ? literal_piece(tokens, at, writable) : statement_piece(tokens, at, writable, numbers);
 }
 
 }  // namespace tapelist

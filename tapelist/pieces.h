@@ -55,7 +55,7 @@ piece literal_piece(std::string_view tokens, std::size_t at, const writable_char
 char16_t voiced_kana(char16_t base, char16_t mark);
 
 // The piece that begins at `at` in `tokens`, read in the state `state`.
-piece next_piece(std::string_view tokens, std::size_t at, const scan_state& state,
-                 const writable_characters& writable, number_texts& numbers);
+piece next_piece(std::string_view tokens, std::size_t at, const scan_state& state, const writable_characters& writable,
+                 number_texts& numbers);
 
 }  // namespace tapelist

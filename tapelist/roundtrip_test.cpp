@@ -17,20 +17,24 @@
 namespace tapelist {
 namespace {
 
+// clang-format off
 const std::vector<std::u16string> statements = {
     u"PRINT", u"GOTO", u"GOSUB", u"IF", u"THEN", u"ELSE", u"FOR", u"TO", u"STEP", u"NEXT",
     u"DATA", u"REM", u"INPUT", u"POKE", u"CHR$(", u"LEFT$(", u"ON", u"LOCATE", u"PSET(",
     u"CALL", u"END", u"?", u"L?", u"'", u"RUN", u"LIST", u"RESTORE", u"USR(", u"MOD",
 };
+// clang-format on
+// clang-format off
 const std::vector<std::u16string> numbers = {
     u"0", u"7", u"10", u"255", u"32767", u"32768", u"65535", u"1.5", u".5", u"0.1", u"0.1#",
     u"1E10", u"3E-39", u"1E38", u"5#", u"100!", u"1.9%", u"12345678", u"12345678!", u"1D3",
     u"1.5D-2", u"&HFF", u"&hd000", u"&B101", u"&O777", u"123.456", u"3.14159265358979",
     u"7.999999999999999", u"40000", u"10.9",
 };
+// clang-format on
 const std::vector<std::u16string> others = {
-    u"A", u"B$", u"X1", u"TOTAL", u"abc", u"=", u"+", u"-", u"*", u"/", u"(", u")", u",",
-    u";", u":", u" ", u"  ", u"\"", u"{0D}", u"{C3 00}", u"¥", u".", u"&", u"}", u"^", u"<>",
+    u"A", u"B$", u"X1", u"TOTAL", u"abc", u"=",    u"+",       u"-", u"*", u"/", u"(", u")", u",",
+    u";", u":",  u" ",  u"  ",    u"\"",  u"{0D}", u"{C3 00}", u"¥", u".", u"&", u"}", u"^", u"<>",
 };
 // Characters for strings and comments: ASCII, kana of both widths, voiced
 // kana, hiragana and machine symbols.
@@ -47,10 +51,11 @@ const T& pick(std::mt19937& random, const std::vector<T>& pool) {
 
 std::u16string generated_line(std::mt19937& random) {
   std::u16string line;
-  if (random() % 8 != 0) line = [&] {
-    const std::string number = std::to_string(random() % 65536);
-    return std::u16string(number.begin(), number.end()) + u" ";
-  }();
+  if (random() % 8 != 0)
+    line = [&] {
+      const std::string number = std::to_string(random() % 65536);
+      return std::u16string(number.begin(), number.end()) + u" ";
+    }();
   const unsigned pieces = random() % 16;
   for (unsigned i = 0; i < pieces; ++i) {
     switch (random() % 4) {
@@ -59,8 +64,7 @@ std::u16string generated_line(std::mt19937& random) {
       case 2: line += pick(random, others); break;
       default: {
         line += u'"';
-        for (unsigned n = random() % 10; n > 0; --n)
-          line += text_characters[random() % text_characters.size()];
+        for (unsigned n = random() % 10; n > 0; --n) line += text_characters[random() % text_characters.size()];
         if (random() % 4 != 0) line += u'"';
       }
     }
@@ -109,12 +113,11 @@ TEST_P(round_trip, generated_listings_come_back_as_the_same_image_and_listing) {
   EXPECT_GT(converted, 550);  // the rest hold characters the machine lacks, or other faults
 }
 
-INSTANTIATE_TEST_SUITE_P(encodings, round_trip, ::testing::Values("UTF-8", "EUC-JP", "CP932"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& c : name) c = c == '-' ? '_' : static_cast<char>(std::tolower(c));
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(encodings, round_trip, ::testing::Values("UTF-8", "EUC-JP", "CP932"), [](const auto& info) {
+  std::string name = info.param;
+  for (char& c : name) c = c == '-' ? '_' : static_cast<char>(std::tolower(c));
+  return name;
+});
 
 }  // namespace
 }  // namespace tapelist

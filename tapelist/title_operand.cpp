@@ -43,8 +43,7 @@ void check_bytes(std::string_view field, std::string_view name, title_choice& ch
   const auto last = static_cast<unsigned char>(field[title_limit]);
   if (last != tape_layout::name_filler) {
     char text[96];
-    std::snprintf(text, sizeof text, "the name field ends in 0x%02X, where listpack always stores a space",
-                  last);
+    std::snprintf(text, sizeof text, "the name field ends in 0x%02X, where listpack always stores a space", last);
     choice.problems.push_back(text);
   }
   if (name.find('\0') != std::string_view::npos)

@@ -36,6 +36,7 @@ TEST(beepcast_command_line, messages_before_any_file_is_opened) {
     std::string out;
     std::string err = "";
   };
+  // clang-format off
   const row rows[] = {
       {{}, 1, usage_lines + defaults},
       {{"-q", "16"}, 1, usage_lines + "default: -r 24000 -q 16 -c 1 -w 250 -s 0\n"},
@@ -79,6 +80,7 @@ TEST(beepcast_command_line, messages_before_any_file_is_opened) {
       {{"-c", "3", in, out}, 1, "the number of channels must be 1 or 2\n"},
       {{"-w", "-250", in, out}, 1, "illegal pulse width\n"},
   };
+  // clang-format on
   for (const row& r : rows) {
     program_result result = run_program(beepcast, r.args);
     EXPECT_EQ(result.status, r.status) << ::testing::PrintToString(r.args);
@@ -120,10 +122,9 @@ TEST(beepcast_command_line, a_value_attached_to_its_option_counts_as_one_apart) 
   EXPECT_EQ(attached.status, 0);
   EXPECT_EQ(attached.out, "");
   EXPECT_EQ(attached.err, "");
-  ASSERT_EQ(run_program(beepcast, {"-r", "44100", "-w", "300", "-s", "1", "-d", dir.path("empty"),
-                                   dir.path("b.wav")})
-                .status,
-            0);
+  ASSERT_EQ(
+      run_program(beepcast, {"-r", "44100", "-w", "300", "-s", "1", "-d", dir.path("empty"), dir.path("b.wav")}).status,
+      0);
   const std::string wav = read_file(dir.path("a.wav"));
   EXPECT_EQ(wav, read_file(dir.path("b.wav")));
   EXPECT_EQ(wav_decoder::read_header(wav).sampling_rate, 44100u);
@@ -200,8 +201,8 @@ TEST(beepcast_conversion, standard_input_and_standard_output) {
   program_result failed = run_program(beepcast, {dir.path("missing"), "-"});
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.out, "");
-  EXPECT_EQ(failed.err, "cannot open " + dir.path("missing") + "\nbeepcast: " + dir.path("missing") +
-                            ": note: no such file\n");
+  EXPECT_EQ(failed.err,
+            "cannot open " + dir.path("missing") + "\nbeepcast: " + dir.path("missing") + ": note: no such file\n");
   program_result short_block = run_program(beepcast, {"-", "-"}, "abc");
   EXPECT_EQ(short_block.status, 1);
   EXPECT_EQ(short_block.out, "");

@@ -68,28 +68,42 @@ std::function<std::string(const workspace&)> note(const std::string& name, const
 TEST(beepcast_faults, files_that_cannot_be_used_leave_everything_as_it_was) {
   const file_case cases[] = {
       {"a directory as input",
-       [](const workspace& w) { return std::vector<std::string>{w("sub"), w("old.wav")}; },
+       [](const workspace& w) {
+         return std::vector<std::string>{w("sub"), w("old.wav")};
+       },
        [](const workspace& w) { return "cannot read " + w("sub") + "\n"; }, false},
       {"a directory as input with -d",
-       [](const workspace& w) { return std::vector<std::string>{"-d", w("sub"), w("old.wav")}; },
+       [](const workspace& w) {
+         return std::vector<std::string>{"-d", w("sub"), w("old.wav")};
+       },
        [](const workspace& w) { return "cannot read " + w("sub") + "\n"; }, false},
       {"a directory as input, the WAV to standard output",
-       [](const workspace& w) { return std::vector<std::string>{"-d", w("sub"), "-"}; },
+       [](const workspace& w) {
+         return std::vector<std::string>{"-d", w("sub"), "-"};
+       },
        [](const workspace& w) { return "cannot read " + w("sub") + "\n"; }, true},
       {"a directory as output",
-       [](const workspace& w) { return std::vector<std::string>{w("in.mzt"), w("sub")}; },
+       [](const workspace& w) {
+         return std::vector<std::string>{w("in.mzt"), w("sub")};
+       },
        [](const workspace& w) { return "cannot open " + w("sub") + "\n"; }, false,
        note("sub", "is a directory; nothing was written (name a file in it)\n")},
       {"an output below a regular file",
-       [](const workspace& w) { return std::vector<std::string>{w("in.mzt"), w("old.wav/o.wav")}; },
+       [](const workspace& w) {
+         return std::vector<std::string>{w("in.mzt"), w("old.wav/o.wav")};
+       },
        [](const workspace& w) { return "cannot open " + w("old.wav/o.wav") + "\n"; }, false,
        note("old.wav/o.wav", "its folder does not exist; nothing was written (create the folder first)\n")},
       {"the input as its own output",
-       [](const workspace& w) { return std::vector<std::string>{w("in.mzt"), w("in.mzt")}; },
+       [](const workspace& w) {
+         return std::vector<std::string>{w("in.mzt"), w("in.mzt")};
+       },
        [](const workspace& w) { return "cannot open " + w("in.mzt") + "\n"; }, false,
        note("in.mzt", "names the input file; nothing was written (the output would overwrite the input)\n")},
       {"the input as its own output through a link",
-       [](const workspace& w) { return std::vector<std::string>{w("in.mzt"), w("link.wav")}; },
+       [](const workspace& w) {
+         return std::vector<std::string>{w("in.mzt"), w("link.wav")};
+       },
        [](const workspace& w) { return "cannot open " + w("link.wav") + "\n"; }, false,
        note("link.wav", "names the input file; nothing was written (the output would overwrite the input)\n")},
   };
@@ -108,8 +122,7 @@ TEST(beepcast_faults, files_that_cannot_be_used_leave_everything_as_it_was) {
 // Opening the output would empty the tape image that standard input reads.
 TEST(beepcast_faults, the_input_on_standard_input_as_its_own_output) {
   workspace w;
-  program_result run = run_program(
-      "/bin/sh", {"-c", "exec \"$0\" - \"$1\" <\"$1\"", beepcast, w("in.mzt")});
+  program_result run = run_program("/bin/sh", {"-c", "exec \"$0\" - \"$1\" <\"$1\"", beepcast, w("in.mzt")});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "cannot open " + w("in.mzt") + "\n");
   EXPECT_EQ(read_file(w("in.mzt")), tape_image());
@@ -159,8 +172,7 @@ TEST(beepcast_faults, a_pipe_closed_early_or_a_full_device_is_never_a_success) {
     else EXPECT_EQ(run.status, sigpipe_status);
   }
   if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  program_result full = run_program(
-      "/bin/sh", {"-c", "exec \"$0\" \"$1\" - >/dev/full", beepcast, w("in.mzt")});
+  program_result full = run_program("/bin/sh", {"-c", "exec \"$0\" \"$1\" - >/dev/full", beepcast, w("in.mzt")});
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err, "cannot write -\n");
   program_result named = run_program(beepcast, {w("in.mzt"), "/dev/full"});
@@ -185,8 +197,7 @@ TEST(beepcast_faults, a_signal_during_a_render_leaves_everything_as_it_was) {
           if (entry.path().filename().string().starts_with(temporary_start)) return true;
         return false;
       };
-      program_result run =
-          run_program_signalled(beepcast, {"-d", "-", w(output)}, tape_image(), rendering, number);
+      program_result run = run_program_signalled(beepcast, {"-d", "-", w(output)}, tape_image(), rendering, number);
       EXPECT_EQ(run.status, 128 + number);
       EXPECT_EQ(run.out, "");
       EXPECT_EQ(run.err, "");
@@ -210,6 +221,7 @@ struct option_case {
 // leaves the old output untouched, and a too long signal is refused before
 // the output is opened.
 TEST(beepcast_faults, zero_and_huge_option_values) {
+  // clang-format off
   const option_case cases[] = {
       {{"-r", "0"}, "illegal sampling rate\n",
        "beepcast: note: -r 0 gives a sampling rate of 0 Hz; -r 4001 is the lowest rate for a half "
@@ -231,6 +243,7 @@ TEST(beepcast_faults, zero_and_huge_option_values) {
        "beepcast: warning: -s 4294967295 is read as 255 (only its low 8 bits count)\n", 24000, 8, 1,
        255},
   };
+  // clang-format on
   for (const option_case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.options));
     workspace w;
@@ -272,6 +285,7 @@ struct too_long_case {
 // pulse for a stream.
 TEST(beepcast_faults, a_signal_too_long_for_the_format_is_refused_before_writing) {
   const std::string too_long = "too long signal\n";
+  // clang-format off
   const too_long_case cases[] = {
       {"rate beyond the grid, file", {"-r", "4000000000", "IN", "new.wav"}, "", too_long, ""},
       {"rate beyond the grid, standard input of unknown length",
@@ -290,6 +304,7 @@ TEST(beepcast_faults, a_signal_too_long_for_the_format_is_refused_before_writing
       {"image beyond a data chunk, standard output", {"-r", "96000", "-q", "16", "-c", "2", "HUGE", "-"}, "",
        "", too_long},
   };
+  // clang-format on
   temp_dir big;
   const std::string huge_image = big.path("huge.mzt");
   write_file(huge_image, "");

@@ -64,8 +64,7 @@ void expect_round_trip(const std::string& image, const std::string& label) {
 
 TEST(beepcast_round_trip, tape_images_come_back_unchanged) {
   // 10 PRINT "HI", then the end marker
-  expect_round_trip(sample_image(std::string("\x0B\x00\x0A\x00\x8F\x20\x22\x48\x49\x22\x00\x00\x00", 13)),
-                    "one line");
+  expect_round_trip(sample_image(std::string("\x0B\x00\x0A\x00\x8F\x20\x22\x48\x49\x22\x00\x00\x00", 13)), "one line");
   std::string every_byte;
   for (int i = 0; i < 256; ++i) every_byte += static_cast<char>(i);
   expect_round_trip(sample_image(every_byte), "every byte value");
@@ -116,9 +115,8 @@ TEST(beepcast_wav, opens_in_pythons_wave_module) {
     check.push_back(wav);
     std::uint32_t data_size = wav_decoder::read_header(read_file(wav)).data_size;
     std::uint32_t frame_bytes = o.channels * o.bits / 8;
-    expected += std::to_string(o.channels) + " " + std::to_string(o.bits / 8) + " " +
-                std::to_string(o.rate) + " " + std::to_string(data_size / frame_bytes) + " " +
-                std::to_string(data_size) + "\n";
+    expected += std::to_string(o.channels) + " " + std::to_string(o.bits / 8) + " " + std::to_string(o.rate) + " " +
+                std::to_string(data_size / frame_bytes) + " " + std::to_string(data_size) + "\n";
   }
   program_result checked = run_program(python, check);
   ASSERT_EQ(checked.status, 0) << checked.err;

@@ -40,6 +40,7 @@ TEST(beepcast_warnings, a_size_field_that_does_not_fit_and_an_unknown_option) {
     std::string of_options = "";  // the warnings of the options, the only ones with --strict,
                                   // which stops before the input is read
   };
+  // clang-format off
   const run_case cases[] = {
       {{}, in, size_warning},
       {{"--rate=44100"}, in, option_warning + size_warning, option_warning},
@@ -49,6 +50,7 @@ TEST(beepcast_warnings, a_size_field_that_does_not_fit_and_an_unknown_option) {
                 "block; it may not be a tape image\n"},
       {{"-d"}, in, ""},  // any file is a data block
   };
+  // clang-format on
   for (const run_case& c : cases) {
     SCOPED_TRACE(c.warnings);
     auto run_with = [&](std::vector<std::string> options, const std::string& out) {
@@ -70,8 +72,7 @@ TEST(beepcast_warnings, a_size_field_that_does_not_fit_and_an_unknown_option) {
     const auto before = snapshot(dir.dir());
     program_result strict = run_with({"--strict"}, "old.wav");
     std::string errors = c.of_options.empty() ? c.warnings : c.of_options;
-    for (std::size_t at; (at = errors.find(": warning: ")) != std::string::npos;)
-      errors.replace(at, 11, ": error: ");
+    for (std::size_t at; (at = errors.find(": warning: ")) != std::string::npos;) errors.replace(at, 11, ": error: ");
     EXPECT_EQ(strict.status, c.warnings.empty() ? 0 : 1);
     EXPECT_EQ(strict.out, "");
     EXPECT_EQ(strict.err, errors);
@@ -101,8 +102,7 @@ TEST(beepcast_warnings, a_failed_run_keeps_the_old_wav_and_leaves_nothing_behind
 
   // The file size limit stops the write of the WAV halfway.
   program_result cut = run_program(
-      "/bin/sh", {"-c", "ulimit -f 8; trap '' XFSZ; exec \"$0\" \"$@\"", beepcast,
-                  dir.path("in.mzt"), keep});
+      "/bin/sh", {"-c", "ulimit -f 8; trap '' XFSZ; exec \"$0\" \"$@\"", beepcast, dir.path("in.mzt"), keep});
   EXPECT_EQ(cut.status, 1);
   EXPECT_EQ(cut.out, "cannot write " + keep + "\n");
   EXPECT_EQ(snapshot(dir.dir()), before);

@@ -52,9 +52,7 @@ void render(const temp_dir& dir, const std::string& image, std::vector<std::stri
   ASSERT_EQ(result.status, 0) << result.out;
 }
 
-bool tools_for_degrading() {
-  return std::string(DEGRADE_PYTHON) != "" && std::string(SOX_PATH) != "";
-}
+bool tools_for_degrading() { return std::string(DEGRADE_PYTHON) != "" && std::string(SOX_PATH) != ""; }
 
 // Runs the degrading script on dir/in.wav into dir/out.wav.
 void degrade(const temp_dir& dir, const std::vector<std::string>& steps, const std::string& from = "in.wav") {
@@ -164,7 +162,8 @@ TEST(beepread_robustness, decodes_worn_recordings) {
 TEST(beepread_files, several_files_come_back_in_order_in_a_directory) {
   if (!tools_for_degrading()) GTEST_SKIP() << "sox or python3 with numpy is not installed";
   temp_dir dir;
-  const std::string images[] = {hello_image(), corpus_image(), converted(std::string(EXAMPLES_DIR) + "/guess.bas", "gu/ess?")};
+  const std::string images[] = {hello_image(), corpus_image(),
+                                converted(std::string(EXAMPLES_DIR) + "/guess.bas", "gu/ess?")};
   for (int i = 0; i < 3; ++i) render(dir, images[i], {"-r", "22050"}, "part" + std::to_string(i) + ".wav");
   // Silence with noise between the renders.
   ASSERT_EQ(run_program(SOX_PATH, {"-n", "-r", "22050", "-b", "8", "-c", "1", dir.path("gap.wav"), "synth", "2",
@@ -187,7 +186,8 @@ TEST(beepread_files, several_files_come_back_in_order_in_a_directory) {
   // To a file: the first one, and a note of the rest.
   const program_result first = run_program(beepread, {dir.path("in.wav"), dir.path("first.mzt")});
   EXPECT_EQ(first.status, 0);
-  EXPECT_EQ(first.err, "beepread: note: 2 more files in the recording; name a directory as the output to get every file\n");
+  EXPECT_EQ(first.err,
+            "beepread: note: 2 more files in the recording; name a directory as the output to get every file\n");
   EXPECT_TRUE(read_file(dir.path("first.mzt")) == images[0]);
 }
 
@@ -252,7 +252,8 @@ TEST(beepread_failures, end_with_a_message_and_write_nothing) {
   // One byte of the data block damaged: a pulse stretched.
   std::string damaged = wav;
   const std::size_t middle = wav.size() - 2400;
-  std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(middle), damaged.begin() + static_cast<std::ptrdiff_t>(middle + 30), '\xFF');
+  std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(middle),
+            damaged.begin() + static_cast<std::ptrdiff_t>(middle + 30), '\xFF');
   write_file(dir.path("damaged.wav"), damaged);
   write_file(dir.path("text.wav"), "not a recording\n");
   write_file(dir.path("keep.mzt"), "old");
@@ -261,6 +262,7 @@ TEST(beepread_failures, end_with_a_message_and_write_nothing) {
     std::vector<std::string> args;
     std::string message;
   };
+  // clang-format off
   const row rows[] = {
       {{dir.path("silence.wav"), dir.path("keep.mzt")}, "no tape signal found in " + dir.path("silence.wav") + "\n"},
       {{dir.path("truncated.wav"), dir.path("keep.mzt")},
@@ -276,6 +278,7 @@ TEST(beepread_failures, end_with_a_message_and_write_nothing) {
       {{dir.path("in.wav")}, "usage: beepread [options] recording output\n"},
       {{dir.path("in.wav"), dir.path("in.wav")}, "cannot open " + dir.path("in.wav") + "\n"},
   };
+  // clang-format on
   for (const row& r : rows) {
     const auto before = snapshot(dir.dir());
     const program_result result = run_program(beepread, r.args);
@@ -313,9 +316,10 @@ TEST(beepread_failures, a_cut_recording_ends_inside_its_block_once) {
       {"in the last pulse", 426144 - 10, ""},
   };
   for (const row& r : rows) {
-    ASSERT_EQ(run_program(SOX_PATH, {dir.path("in.wav"), dir.path("cut.wav"), "trim", "0", std::to_string(r.frames) + "s"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        run_program(SOX_PATH, {dir.path("in.wav"), dir.path("cut.wav"), "trim", "0", std::to_string(r.frames) + "s"})
+            .status,
+        0);
     const program_result result = run_program(beepread, {dir.path("cut.wav"), dir.path("out.mzt")});
     EXPECT_EQ(result.err, r.message) << r.where;
     EXPECT_EQ(result.status, r.message.empty() ? 0 : 1) << r.where;
@@ -460,25 +464,26 @@ TEST(beepread_failures, notes_say_what_to_do) {
   const auto before = snapshot(dir.dir());
   const program_result data = run_program(beepread, {dir.path("data.wav"), dir.path("out.mzt")});
   EXPECT_EQ(data.status, 1);
-  EXPECT_EQ(data.err, "file 1: a data block without its information block, at 5.531 s\nbeepread: " +
-                          dir.path("data.wav") + ": note: only data blocks were found, as beepcast -d writes them; try -d\n");
+  EXPECT_EQ(data.err,
+            "file 1: a data block without its information block, at 5.531 s\nbeepread: " + dir.path("data.wav") +
+                ": note: only data blocks were found, as beepcast -d writes them; try -d\n");
   // A directory that does not exist: its message and why, not the note
   // that asks for a directory.
   const program_result missing = run_program(beepread, {dir.path("two.wav"), dir.path("none/")});
   EXPECT_EQ(missing.status, 1);
   const std::string missing_folder =
       ": note: its folder does not exist; nothing was written (create the folder first)\n";
-  EXPECT_EQ(missing.err, "cannot open " + dir.path("none/") + "\nbeepread: " + dir.path("none/") +
-                             missing_folder);
+  EXPECT_EQ(missing.err, "cannot open " + dir.path("none/") + "\nbeepread: " + dir.path("none/") + missing_folder);
   const program_result deeper = run_program(beepread, {dir.path("two.wav"), dir.path("none/first.mzt")});
   EXPECT_EQ(deeper.status, 1);
-  EXPECT_EQ(deeper.err, "cannot open " + dir.path("none/first.mzt") + "\nbeepread: " +
-                            dir.path("none/first.mzt") + missing_folder);
+  EXPECT_EQ(deeper.err,
+            "cannot open " + dir.path("none/first.mzt") + "\nbeepread: " + dir.path("none/first.mzt") + missing_folder);
   EXPECT_TRUE(snapshot(dir.dir()) == before);
   // Once the first file is written, the note on the other one.
   const program_result first = run_program(beepread, {dir.path("two.wav"), dir.path("first.mzt")});
   EXPECT_EQ(first.status, 0);
-  EXPECT_EQ(first.err, "beepread: note: 1 more file in the recording; name a directory as the output to get every file\n");
+  EXPECT_EQ(first.err,
+            "beepread: note: 1 more file in the recording; name a directory as the output to get every file\n");
   EXPECT_TRUE(read_file(dir.path("first.mzt")) == image);
 }
 

@@ -13,10 +13,10 @@ struct program {
   std::string name;
   std::string path;
   std::vector<std::string> options;
-  std::string input;         // a file of the fixture folder that converts
-  bool messages_on_stdout;   // else on standard error
-  std::string after_convert; // printed before an output is opened
-  bool reads_named_inputs;   // beepread says "cannot read" for its input
+  std::string input;             // a file of the fixture folder that converts
+  bool messages_on_stdout;       // else on standard error
+  std::string after_convert;     // printed before an output is opened
+  bool reads_named_inputs;       // beepread says "cannot read" for its input
   std::string folder_leaf = {};  // what a folder output is written as, in it
 };
 
@@ -32,8 +32,8 @@ class fixture {
     EXPECT_EQ(run_program(BEEPCAST_PATH, {dir.path("hello.mzt"), dir.path("hello.wav")}).status, 0);
     std::filesystem::create_directories(dir.path("sub/01-HELLO.mzt"));
     std::filesystem::create_directory(dir.path("locked"));
-    std::filesystem::permissions(dir.path("locked"), std::filesystem::perms::owner_read |
-                                                         std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir.path("locked"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     write_file(dir.path("old"), "old");
     write_file(dir.path("unreadable"), "10 END\n");
   }
@@ -61,6 +61,7 @@ TEST(cannot_open, every_program_notes_why) {
       {"tapelist", TAPELIST_PATH, {}, "hello.mzt", false, "", true},
       {"beepread", BEEPREAD_PATH, {}, "hello.wav", false, "", false, "/01-HELLO.mzt"},
   };
+  // clang-format off
   const open_case cases[] = {
       {"missing input", side::input, "none", "out", "no such file"},
       {"input in a missing folder", side::input, "no/none", "out", "its folder does not exist"},
@@ -78,6 +79,7 @@ TEST(cannot_open, every_program_notes_why) {
       {"output in a folder not writable", side::output, "*", "locked/out",
        "permission denied; nothing was written (the file or its folder is not writable)", true},
   };
+  // clang-format on
   const bool root = ::geteuid() == 0;
   fixture f;
   const auto before = snapshot(f.dir.dir());
@@ -87,9 +89,7 @@ TEST(cannot_open, every_program_notes_why) {
       SCOPED_TRACE(p.name + ": " + c.what);
       const std::string input = f(c.input == "*" ? p.input : c.input);
       const std::string output = c.output == "=" ? input : f(c.output);
-      const std::string named = c.at_fault == side::input ? input
-                                : c.output == "sub"         ? output + p.folder_leaf
-                                                            : output;
+      const std::string named = c.at_fault == side::input ? input : c.output == "sub" ? output + p.folder_leaf : output;
       std::vector<std::string> args = p.options;
       args.insert(args.end(), {input, output});
       namespace fs = std::filesystem;

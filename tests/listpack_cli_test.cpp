@@ -41,8 +41,7 @@ std::string body_of(const std::string& listing, std::vector<std::string> options
 }
 
 // Expects `listing` to be refused with `message` and no output.
-void expect_refused(const std::string& listing, const std::string& message,
-                    std::vector<std::string> options = {"-w"}) {
+void expect_refused(const std::string& listing, const std::string& message, std::vector<std::string> options = {"-w"}) {
   conversion result = convert(listing, options);
   EXPECT_EQ(result.run.status, 1);
   EXPECT_EQ(result.run.out, message);
@@ -52,16 +51,15 @@ void expect_refused(const std::string& listing, const std::string& message,
 TEST(listpack_cli, worked_example_comes_out_byte_for_byte) {
   temp_dir dir;
   write_file(dir.path("hello.bas"), "10 PRINT \"HI\"\n20 GOTO 10\n");
-  program_result run =
-      run_program(LISTPACK_PATH, {"hello", dir.path("hello.bas"), dir.path("hello.mzt")});
+  program_result run = run_program(LISTPACK_PATH, {"hello", dir.path("hello.bas"), dir.path("hello.mzt")});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "conversion end\n");
-  std::string expected =
-      "\x02HELLO" + std::string(12, ' ') + std::string("\x17\x00", 2) + std::string(108, '\0') +
-      std::string("\x0B\x00\x0A\x00\x8F\x20\x22\x48\x49\x22\x00"
-                  "\x0A\x00\x14\x00\x80\x20\x0B\x0A\x00\x00"
-                  "\x00\x00",
-                  23);
+  std::string expected = "\x02HELLO" + std::string(12, ' ') + std::string("\x17\x00", 2) + std::string(108, '\0') +
+                         std::string(
+                             "\x0B\x00\x0A\x00\x8F\x20\x22\x48\x49\x22\x00"
+                             "\x0A\x00\x14\x00\x80\x20\x0B\x0A\x00\x00"
+                             "\x00\x00",
+                             23);
   EXPECT_EQ(read_file(dir.path("hello.mzt")), expected);
 }
 
@@ -177,15 +175,14 @@ TEST(listpack_cli, options_apply_in_turn) {
   // Without an option the C locale's ASCII gives way to UTF-8.
   temp_dir dir;
   write_file(dir.path("in.bas"), utf8);
-  program_result run = run_program(
-      "/usr/bin/env", {"LC_ALL=C", LISTPACK_PATH, "-x", "t", dir.path("in.bas"), dir.path("o")});
+  program_result run =
+      run_program("/usr/bin/env", {"LC_ALL=C", LISTPACK_PATH, "-x", "t", dir.path("in.bas"), dir.path("o")});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(read_file(dir.path("o")).substr(128), body);
 }
 
 TEST(listpack_cli, foreign_line_ends_and_a_byte_order_mark_change_nothing) {
-  const std::string unix_listing =
-      "10 REM NOTE\n\n20 DATA 1,2\n30 A=1'X\n40 PRINT \"A\"\n50 END";
+  const std::string unix_listing = "10 REM NOTE\n\n20 DATA 1,2\n30 A=1'X\n40 PRINT \"A\"\n50 END";
   const std::string body = body_of(unix_listing + "\n");
   EXPECT_EQ(body_of(unix_listing), body);
   std::string dos_listing;
@@ -227,8 +224,7 @@ TEST(listpack_cli, line_numbers_run_from_0_to_65535) {
   expect_refused("65536 END\n", "illegal line number:\n65536 END\n");
   expect_refused("-1 END\n", "illegal line number:\n-1 END\n");
   // The message shows the line after full-width forms are folded.
-  expect_refused("\xEF\xBC\x97\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x90\n",
-                 "illegal line number:\n70000\n");
+  expect_refused("\xEF\xBC\x97\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x90\n", "illegal line number:\n70000\n");
 }
 
 }  // namespace

@@ -14,8 +14,7 @@ namespace {
 
 const std::string fixtures = std::string(FIXTURE_DIR) + "/listpack/";
 
-program_result convert(const std::string& option, const std::string& listing,
-                       std::string& image,
+program_result convert(const std::string& option, const std::string& listing, std::string& image,
                        std::vector<std::string> args = {"--no-warnings"}) {
   temp_dir dir;
   args.insert(args.end(), {option, "t", listing, dir.path("out.mzt")});
@@ -74,9 +73,7 @@ std::vector<std::string> cells_of(const std::string& row) {
   return cells;
 }
 
-bool starts_with(const std::string& text, const std::string& head) {
-  return text.compare(0, head.size(), head) == 0;
-}
+bool starts_with(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
 
 std::vector<corpus_entry> corpus_entries(const std::string& notes) {
   constexpr std::size_t encoding_column = 5;
@@ -100,13 +97,10 @@ std::vector<corpus_entry> corpus_entries(const std::string& notes) {
 bool is_line_error(const std::string& message, const std::string& head) {
   if (!starts_with(message, head) || !message.ends_with("\n")) return false;
   const std::string number = message.substr(head.size(), message.size() - head.size() - 1);
-  return !number.empty() && number[0] != '0' &&
-         number.find_first_not_of("0123456789") == std::string::npos;
+  return !number.empty() && number[0] != '0' && number.find_first_not_of("0123456789") == std::string::npos;
 }
 
-bool is_decode_error(const std::string& message) {
-  return is_line_error(message, "cannot decode line ");
-}
+bool is_decode_error(const std::string& message) { return is_line_error(message, "cannot decode line "); }
 
 // "no machine character for U+XXXX in line N\n"
 bool is_unknown_character_error(const std::string& message) {
@@ -121,8 +115,15 @@ bool is_unknown_character_error(const std::string& message) {
 // Listings that hold characters the machine lacks (kanji, U+FFFD, a sharp
 // s): refused as they are, converted with --replace-unknown.
 const std::vector<std::string> listings_with_unknown_characters = {
-    "BOWLINGGAME.bas", "DIGICLC.bas", "LTHPA.bas", "fmedit.bas", "grpknj.bas",
-    "kanji.bas", "mmlply.bas", "saltarello_AUTOEXEC.bas", "tochi_keisan_Ver202102.bas",
+    "BOWLINGGAME.bas",
+    "DIGICLC.bas",
+    "LTHPA.bas",
+    "fmedit.bas",
+    "grpknj.bas",
+    "kanji.bas",
+    "mmlply.bas",
+    "saltarello_AUTOEXEC.bas",
+    "tochi_keisan_Ver202102.bas",
 };
 
 // The corpus folder comes from the build's configuration: when it is set,
@@ -150,8 +151,7 @@ TEST(listpack_encoding, corpus_listings_convert_in_their_encodings) {
       }
       continue;
     }
-    const bool refused = std::find(listings_with_unknown_characters.begin(),
-                                   listings_with_unknown_characters.end(),
+    const bool refused = std::find(listings_with_unknown_characters.begin(), listings_with_unknown_characters.end(),
                                    entry.file) != listings_with_unknown_characters.end();
     program_result run = convert(entry.option, path, image);
     if (refused) {

@@ -42,23 +42,22 @@ struct file_case {
 // empty directory sub: the run fails and leaves every entry as it was.
 TEST(listpack_faults, files_that_cannot_be_used_leave_everything_as_it_was) {
   const file_case cases[] = {
-      {"a directory as input",
-       [](const temp_dir& d) { return d.path("sub"); },
+      {"a directory as input", [](const temp_dir& d) { return d.path("sub"); },
        [](const temp_dir& d) { return d.path("old.mzt"); },
-       [](const temp_dir& d) { return "cannot read " + d.path("sub") + "\n"; },
-       [](const temp_dir&) { return ""; }},
-      {"a directory as output",
-       [](const temp_dir& d) { return d.path("in.bas"); },
+       [](const temp_dir& d) { return "cannot read " + d.path("sub") + "\n"; }, [](const temp_dir&) { return ""; }},
+      {"a directory as output", [](const temp_dir& d) { return d.path("in.bas"); },
        [](const temp_dir& d) { return d.path("sub"); },
        [](const temp_dir& d) { return "conversion end\ncannot open " + d.path("sub") + "\n"; },
-       [](const temp_dir& d) { return "listpack: " + d.path("sub") + ": note: is a directory; nothing was written (name a file in it)\n"; }},
-      {"an output below a regular file",
-       [](const temp_dir& d) { return d.path("in.bas"); },
-       [](const temp_dir& d) { return d.path("old.mzt/out.mzt"); },
        [](const temp_dir& d) {
-         return "conversion end\ncannot open " + d.path("old.mzt/out.mzt") + "\n";
-       },
-       [](const temp_dir& d) { return "listpack: " + d.path("old.mzt/out.mzt") + ": note: its folder does not exist; nothing was written (create the folder first)\n"; }},
+         return "listpack: " + d.path("sub") + ": note: is a directory; nothing was written (name a file in it)\n";
+       }},
+      {"an output below a regular file", [](const temp_dir& d) { return d.path("in.bas"); },
+       [](const temp_dir& d) { return d.path("old.mzt/out.mzt"); },
+       [](const temp_dir& d) { return "conversion end\ncannot open " + d.path("old.mzt/out.mzt") + "\n"; },
+       [](const temp_dir& d) {
+         return "listpack: " + d.path("old.mzt/out.mzt") +
+                ": note: its folder does not exist; nothing was written (create the folder first)\n";
+       }},
   };
   for (const file_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,7 +109,9 @@ TEST(listpack_faults, the_listing_is_never_its_own_output) {
     program_result run = run_program(command[0], {command.begin() + 1, command.end()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "cannot open " + output + "\n");
-    EXPECT_EQ(run.err, "listpack: " + output + ": note: names the input file; nothing was written (the output would overwrite the input)\n");
+    EXPECT_EQ(run.err,
+              "listpack: " + output +
+                  ": note: names the input file; nothing was written (the output would overwrite the input)\n");
     EXPECT_EQ(snapshot(dir.dir()), before);
   }
 }
@@ -134,8 +135,7 @@ TEST(listpack_faults, real_pipes_carry_the_listing_and_the_image) {
 // error beside the progress line.
 TEST(listpack_faults, a_pipe_closed_early_is_never_a_success) {
   std::string big_listing;
-  for (int line = 1; line <= 300; ++line)
-    big_listing += std::to_string(line) + " REM " + std::string(60, 'X') + "\n";
+  for (int line = 1; line <= 300; ++line) big_listing += std::to_string(line) + " REM " + std::string(60, 'X') + "\n";
   for (std::size_t read_limit : {std::size_t{0}, std::size_t{100}}) {
     SCOPED_TRACE("bytes read before closing: " + std::to_string(read_limit));
     program_result run = run_program_piped(listpack, {"-w", "t", "-", "-"}, big_listing, read_limit);
@@ -178,6 +178,7 @@ struct store_case {
 // escape or run would otherwise run off the 64 KiB buffer).
 TEST(listpack_faults, an_image_that_outgrows_its_limit_inside_any_store) {
   const std::string double_one("\x18\x81\0\0\0\0\0\0\0", 9);
+  // clang-format off
   const store_case cases[] = {
       {"a long hex escape", "2 {" + std::string(400, 'E') + "}", std::string(200, '\xEE')},
       {"a long shifted run", "2 \"" + std::string(450, 'a'),
@@ -185,6 +186,7 @@ TEST(listpack_faults, an_image_that_outgrows_its_limit_inside_any_store) {
       {"a long identifier", "2 " + std::string(450, 'V'), std::string(450, 'V')},
       {"a number token at the very end", "2 A=1#", "A\xF4" + double_one},
   };
+  // clang-format on
   constexpr std::size_t text_start_when_refused = 65517;
   constexpr std::size_t record_head = 4;  // length field and line number
   constexpr std::size_t tail = 3;         // closing 0x00 and the end marker

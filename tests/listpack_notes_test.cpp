@@ -32,6 +32,7 @@ struct failure_case {
 // standard error.
 TEST(listpack_streams, with_the_image_on_standard_output_every_message_goes_to_standard_error) {
   const std::string long_line = "10 REM" + std::string(510, 'A') + "\n";
+  // clang-format off
   const failure_case cases[] = {
       {"a line that does not decode", {"-w"}, "10 PRINT \"\xFF\"\n",
        "cannot decode line 1\n"
@@ -49,6 +50,7 @@ TEST(listpack_streams, with_the_image_on_standard_output_every_message_goes_to_s
       {"a warning made an error", {"-w", "--strict"}, "PRINT\n",
        "listpack: IN:1: error: no line number (stored as line 0)\n"},
   };
+  // clang-format on
   for (const failure_case& c : cases) {
     SCOPED_TRACE(c.name);
     temp_dir dir;
@@ -68,8 +70,8 @@ TEST(listpack_streams, files_that_cannot_be_used_are_named_on_standard_error) {
   for (int line = 1; line <= 140; ++line) big += std::to_string(line) + " REM" + std::string(490, 'X') + "\n";
   write_file(dir.path("big.bas"), big);
   const std::vector<std::pair<std::string, std::string>> runs = {
-      {dir.path("none.bas"), "cannot open " + dir.path("none.bas") + "\nlistpack: " +
-                                 dir.path("none.bas") + ": note: no such file\n"},
+      {dir.path("none.bas"),
+       "cannot open " + dir.path("none.bas") + "\nlistpack: " + dir.path("none.bas") + ": note: no such file\n"},
       {dir.dir(), "cannot read " + dir.dir() + "\n"},
       {dir.path("big.bas"), "too large size\n"},
   };
@@ -88,13 +90,10 @@ TEST(listpack_streams, the_readme_pipe_shows_the_listings_message_and_writes_not
   temp_dir dir;
   write_file(dir.path("bad.bas"), "10 PRINT \"\xFF\"\n");
   program_result run = run_program(
-      "/bin/sh", {"-c", "\"$0\" -w t \"$1\" - | \"$2\" - - | cat", listpack, dir.path("bad.bas"),
-                  BEEPCAST_PATH});
+      "/bin/sh", {"-c", "\"$0\" -w t \"$1\" - | \"$2\" - - | cat", listpack, dir.path("bad.bas"), BEEPCAST_PATH});
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.substr(0, run.err.find("\n") + 1), "cannot decode line 1\n");
-  EXPECT_NE(run.err.find("listpack: " + dir.path("bad.bas") + ":1: note: byte 0xFF"),
-            std::string::npos)
-      << run.err;
+  EXPECT_NE(run.err.find("listpack: " + dir.path("bad.bas") + ":1: note: byte 0xFF"), std::string::npos) << run.err;
 }
 
 TEST(listpack_notes, a_character_the_machine_lacks_is_shown_with_what_to_do) {
@@ -105,8 +104,7 @@ TEST(listpack_notes, a_character_the_machine_lacks_is_shown_with_what_to_do) {
     std::string out;
     std::string note;  // IN standing for the listing's name
   } cases[] = {
-      {"in a string", "-w", "10 PRINT 1\n\n30 A$=\"\xE6\xBC\xA2\":B=1\n",
-       "no machine character for U+6F22 in line 3\n",
+      {"in a string", "-w", "10 PRINT 1\n\n30 A$=\"\xE6\xBC\xA2\":B=1\n", "no machine character for U+6F22 in line 3\n",
        "listpack: IN:3: note: '\xE6\xBC\xA2' is not among the machine's characters; "
        "--replace-unknown stores '?' for it\n"},
       {"outside literal text", "-w", "10 \xE6\xBC\xA2=1\n", "no machine character for U+6F22 in line 1\n",
@@ -137,10 +135,34 @@ TEST(listpack_notes, a_character_the_machine_lacks_is_shown_with_what_to_do) {
 }
 
 TEST(listpack_notes, a_listing_in_utf16_is_named_with_how_to_convert_it) {
-  const std::string le("\xFF\xFE" "1\0" "0\0" " \0" "E\0" "N\0" "D\0" "\n\0", 16);
-  const std::string be("\xFE\xFF" "\0" "1" "\0" "0" "\0" " " "\0" "E" "\0" "N" "\0" "D" "\0" "\n", 16);
-  const std::string note =
-      "); save it as UTF-8, or convert it with 'iconv -f UTF-16 -t UTF-8', and use -w\n";
+  const std::string le(
+      "\xFF\xFE"
+      "1\0"
+      "0\0"
+      " \0"
+      "E\0"
+      "N\0"
+      "D\0"
+      "\n\0",
+      16);
+  const std::string be(
+      "\xFE\xFF"
+      "\0"
+      "1"
+      "\0"
+      "0"
+      "\0"
+      " "
+      "\0"
+      "E"
+      "\0"
+      "N"
+      "\0"
+      "D"
+      "\0"
+      "\n",
+      16);
+  const std::string note = "); save it as UTF-8, or convert it with 'iconv -f UTF-16 -t UTF-8', and use -w\n";
   for (const std::string option : {"-w", "-e", "-s"}) {
     for (const auto& [listing, mark] : {std::pair{le, "FF FE"}, std::pair{be, "FE FF"}}) {
       SCOPED_TRACE(option + " " + mark);
@@ -151,15 +173,14 @@ TEST(listpack_notes, a_listing_in_utf16_is_named_with_how_to_convert_it) {
       EXPECT_EQ(run.out, "cannot decode line 1\n");
       EXPECT_EQ(run.err, "listpack: " + dir.path("in.bas") +
                              ":1: note: the listing is in UTF-16 (it begins with the byte-order "
-                             "mark " + mark + note);
+                             "mark " +
+                             mark + note);
       EXPECT_FALSE(file_exists(dir.path("o")));
     }
   }
 }
 
-std::string name_field_of(const std::string& image) {
-  return image.size() >= 18 ? image.substr(1, 17) : "";
-}
+std::string name_field_of(const std::string& image) { return image.size() >= 18 ? image.substr(1, 17) : ""; }
 
 struct title_case {
   const char* name;
@@ -172,6 +193,7 @@ struct title_case {
 
 TEST(listpack_title, machine_title_stores_the_title_in_machine_characters) {
   const std::string pad(17, ' ');
+  // clang-format off
   const title_case cases[] = {
       {"as typed", {"-w"}, "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0",  // ゲーム
        "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0" + pad.substr(9), "conversion end\n",
@@ -202,6 +224,7 @@ TEST(listpack_title, machine_title_stores_the_title_in_machine_characters) {
        "listpack: warning: the title takes 17 bytes in machine characters; its first 14 "
        "characters, 16 bytes, are stored\n"},
   };
+  // clang-format on
   for (const title_case& c : cases) {
     SCOPED_TRACE(c.name);
     temp_dir dir;

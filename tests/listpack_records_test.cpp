@@ -40,8 +40,8 @@ std::string hex(const std::string& bytes) {
 
 TEST(listpack_records, every_worked_line_gives_its_record) {
   temp_dir dir;
-  const program_result run = run_program(
-      LISTPACK_PATH, {"-w", "records", fixtures + "worked_records.bas", dir.path("out.mzt")});
+  const program_result run =
+      run_program(LISTPACK_PATH, {"-w", "records", fixtures + "worked_records.bas", dir.path("out.mzt")});
   ASSERT_EQ(run.status, 0) << run.out;
   const std::string image = read_file(dir.path("out.mzt"));
   const std::vector<std::string> records = expected_records();
@@ -54,8 +54,7 @@ TEST(listpack_records, every_worked_line_gives_its_record) {
     at += record.size();
   }
   EXPECT_EQ(hex(image.substr(at)), hex(std::string(2, '\0')));  // end marker
-  const std::size_t size_field = static_cast<unsigned char>(image[18]) |
-                                 static_cast<unsigned char>(image[19]) << 8;
+  const std::size_t size_field = static_cast<unsigned char>(image[18]) | static_cast<unsigned char>(image[19]) << 8;
   EXPECT_EQ(size_field, image.size() - information_block_size);
 }
 

@@ -25,10 +25,12 @@ struct warning_case {
 // `text` with each IN replaced by `name`, which may hold IN itself (a
 // temporary directory's random letters).
 std::string with_name(std::string text, const std::string& name) {
-  for (std::size_t at = 0; (at = text.find("IN", at)) != std::string::npos; at += name.size()) text.replace(at, 2, name);
+  for (std::size_t at = 0; (at = text.find("IN", at)) != std::string::npos; at += name.size())
+    text.replace(at, 2, name);
   return text;
 }
 
+// clang-format off
 const warning_case warning_cases[] = {
     {"a line without a number", {}, "t", "PRINT 1\n10 END\n",
      "listpack: IN:1: warning: no line number (stored as line 0)\n"},
@@ -58,10 +60,10 @@ const warning_case warning_cases[] = {
      "listpack: IN:1: warning: no machine character for U+6F22; stored as '?'\n"
      "listpack: IN:1: warning: no machine character for U+1F600; stored as '?'\n"},
 };
+// clang-format on
 
 std::string strict_form(std::string warnings) {
-  for (std::size_t at; (at = warnings.find(": warning: ")) != std::string::npos;)
-    warnings.replace(at, 11, ": error: ");
+  for (std::size_t at; (at = warnings.find(": warning: ")) != std::string::npos;) warnings.replace(at, 11, ": error: ");
   return warnings;
 }
 
@@ -173,11 +175,10 @@ TEST(listpack_warnings, running_out_of_memory_is_a_message) {
   write_file(dir.path("small.bas"), "10 END\n");
   write_file(dir.path("empty_lines.bas"), std::string(std::size_t{12} << 20, '\n'));
   auto limited = [&](const std::string& listing, const std::string& output) {
-    return run_program("/bin/sh", {"-c", "ulimit -v 10000; exec \"$0\" \"$@\"", listpack, "-w", "t",
-                                   dir.path(listing), output});
+    return run_program("/bin/sh",
+                       {"-c", "ulimit -v 10000; exec \"$0\" \"$@\"", listpack, "-w", "t", dir.path(listing), output});
   };
-  if (limited("small.bas", dir.path("out.mzt")).status != 0)
-    GTEST_SKIP() << "the limit leaves no room to start";
+  if (limited("small.bas", dir.path("out.mzt")).status != 0) GTEST_SKIP() << "the limit leaves no room to start";
   const auto before = snapshot(dir.dir());
   program_result run = limited("empty_lines.bas", dir.path("out.mzt"));
   EXPECT_EQ(run.status, 1);

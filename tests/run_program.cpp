@@ -80,8 +80,7 @@ class sigpipe_ignored {
 // snapshots stays readable.
 std::string digest(const std::string& bytes) {
   if (bytes.size() <= 32) return bytes;
-  return std::to_string(bytes.size()) + " bytes, hash " +
-         std::to_string(std::hash<std::string>{}(bytes));
+  return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
 }
 
 void close_once(int& fd) {
@@ -95,8 +94,8 @@ void close_once(int& fd) {
 // Starts the program on the given standard streams, with `signal_number`
 // (if not 0) back at its default action: an ignored signal would stay
 // ignored across exec.
-pid_t start_child(const std::string& path, const std::vector<std::string>& args, int in, int out,
-                  int err, int signal_number = 0) {
+pid_t start_child(const std::string& path, const std::vector<std::string>& args, int in, int out, int err,
+                  int signal_number = 0) {
   std::vector<char*> argv = argument_vector(path, args);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -111,8 +110,7 @@ pid_t start_child(const std::string& path, const std::vector<std::string>& args,
   return pid;
 }
 
-int run_child(const std::string& path, const std::vector<std::string>& args, int in, int out,
-              int err) {
+int run_child(const std::string& path, const std::vector<std::string>& args, int in, int out, int err) {
   pid_t pid = start_child(path, args, in, out, err);
   close(in);
   int wstatus = 0;
@@ -122,12 +120,9 @@ int run_child(const std::string& path, const std::vector<std::string>& args, int
 
 }  // namespace
 
-program_result run_program(const std::string& path,
-                           const std::vector<std::string>& args,
-                           const std::string& input) {
+program_result run_program(const std::string& path, const std::vector<std::string>& args, const std::string& input) {
   int in_fd = open_scratch();
-  if (!input.empty() &&
-      write(in_fd, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+  if (!input.empty() && write(in_fd, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
     throw std::runtime_error("cannot stage standard input");
   lseek(in_fd, 0, SEEK_SET);
   int out_fd = open_scratch();
@@ -140,10 +135,8 @@ program_result run_program(const std::string& path,
   return result;
 }
 
-program_result run_program_signalled(const std::string& path,
-                                     const std::vector<std::string>& args,
-                                     const std::string& input,
-                                     const std::function<bool()>& ready, int signal_number) {
+program_result run_program_signalled(const std::string& path, const std::vector<std::string>& args,
+                                     const std::string& input, const std::function<bool()>& ready, int signal_number) {
   constexpr int waits = 1000;
   constexpr useconds_t wait_microseconds = 10000;  // ten seconds in all
   int in_pipe[2];
@@ -169,11 +162,9 @@ program_result run_program_signalled(const std::string& path,
   return result;
 }
 
-program_result run_program_on_terminal(const std::string& path,
-                                       const std::vector<std::string>& args) {
+program_result run_program_on_terminal(const std::string& path, const std::vector<std::string>& args) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-    throw std::runtime_error("no pseudo terminal");
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) throw std::runtime_error("no pseudo terminal");
   int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
   if (terminal < 0) throw std::runtime_error("cannot open the pseudo terminal");
   struct termios raw;
@@ -193,10 +184,8 @@ program_result run_program_on_terminal(const std::string& path,
   return result;
 }
 
-program_result run_program_piped(const std::string& path,
-                                 const std::vector<std::string>& args,
-                                 const std::string& input,
-                                 std::size_t read_limit) {
+program_result run_program_piped(const std::string& path, const std::vector<std::string>& args,
+                                 const std::string& input, std::size_t read_limit) {
   sigpipe_ignored guard;
   int in_pipe[2];
   int out_pipe[2];

@@ -8,15 +8,14 @@
 #include <vector>
 
 struct program_result {
-  int status = -1;      // exit status, or 128 + signal number
-  std::string out;      // everything written to standard output
-  std::string err;      // everything written to standard error
+  int status = -1;  // exit status, or 128 + signal number
+  std::string out;  // everything written to standard output
+  std::string err;  // everything written to standard error
 };
 
 // Runs `path` with `args` (not including argv[0]), feeding `input` to its
 // standard input, and waits for it to end.
-program_result run_program(const std::string& path,
-                           const std::vector<std::string>& args,
+program_result run_program(const std::string& path, const std::vector<std::string>& args,
                            const std::string& input = "");
 
 // Runs `path` with `args` on real pipes: `input` is written into its
@@ -26,25 +25,20 @@ program_result run_program(const std::string& path,
 // first write meets a pipe without a reader. The output pipe is made as
 // small as the system allows, so that even a short output outgrows it.
 // Standard error is collected whole.
-program_result run_program_piped(const std::string& path,
-                                 const std::vector<std::string>& args,
-                                 const std::string& input = "",
-                                 std::size_t read_limit = static_cast<std::size_t>(-1));
+program_result run_program_piped(const std::string& path, const std::vector<std::string>& args,
+                                 const std::string& input = "", std::size_t read_limit = static_cast<std::size_t>(-1));
 
 // Runs `path` with `args`, its standard input a pipe that receives `input`
 // and then stays open (so that a program reading on waits), and sends it
 // `signal_number` once `ready()` holds. The signal keeps its default action
 // in the program, as a shell leaves it. Throws when `ready()` does not hold
 // within seconds.
-program_result run_program_signalled(const std::string& path,
-                                     const std::vector<std::string>& args,
-                                     const std::string& input,
-                                     const std::function<bool()>& ready, int signal_number);
+program_result run_program_signalled(const std::string& path, const std::vector<std::string>& args,
+                                     const std::string& input, const std::function<bool()>& ready, int signal_number);
 
 // Runs `path` with `args` and its standard output on a terminal (a pseudo
 // terminal in raw mode, so that its bytes arrive unchanged in `out`).
-program_result run_program_on_terminal(const std::string& path,
-                                       const std::vector<std::string>& args);
+program_result run_program_on_terminal(const std::string& path, const std::vector<std::string>& args);
 
 // Whole-file helpers for fixtures and outputs.
 std::string read_file(const std::string& path);

@@ -41,8 +41,10 @@ const std::string hello_listing = "10 PRINT \"HI\"\n20 GOTO 10\n";
 std::string hello_image() {
   std::string image(128, '\0');
   image.replace(0, 20, std::string("\x02HELLO            \x17\x00", 20));
-  return image + std::string("\x0B\x00\x0A\x00\x8F\x20\x22\x48\x49\x22\x00"
-                             "\x0A\x00\x14\x00\x80\x20\x0B\x0A\x00\x00\x00\x00", 23);
+  return image + std::string(
+                     "\x0B\x00\x0A\x00\x8F\x20\x22\x48\x49\x22\x00"
+                     "\x0A\x00\x14\x00\x80\x20\x0B\x0A\x00\x00\x00\x00",
+                     23);
 }
 
 TEST(tapelist_cli, command_line) {
@@ -72,8 +74,7 @@ TEST(tapelist_cli, an_option_after_the_operands_gets_the_usage_and_a_note) {
   EXPECT_EQ(late.status, 1);
   EXPECT_EQ(late.out, "");
   EXPECT_EQ(late.err, usage + "tapelist: note: '--info' follows the operands; options come first\n");
-  program_result third =
-      run_program("/bin/sh", {"-c", in_dir, dir.dir(), TAPELIST_PATH, "hello.mzt", "out.bas", "-w"});
+  program_result third = run_program("/bin/sh", {"-c", in_dir, dir.dir(), TAPELIST_PATH, "hello.mzt", "out.bas", "-w"});
   EXPECT_EQ(third.status, 1);
   EXPECT_EQ(third.err, usage + "tapelist: note: '-w' follows the operands; options come first\n");
   EXPECT_EQ(snapshot(dir.dir()), before);
@@ -89,8 +90,7 @@ TEST(tapelist_cli, unknown_options_are_passed_over_with_a_warning) {
   EXPECT_EQ(warned.err,
             "tapelist: warning: unknown option '--rate=44100' passed over\n"
             "tapelist: warning: unknown option '--replace-unknown' passed over\n");
-  program_result strict =
-      run_program(TAPELIST_PATH, {"--strict", "-x", dir.path("hello.mzt"), dir.path("out.bas")});
+  program_result strict = run_program(TAPELIST_PATH, {"--strict", "-x", dir.path("hello.mzt"), dir.path("out.bas")});
   EXPECT_EQ(strict.status, 1);
   EXPECT_EQ(strict.err, "tapelist: error: unknown option '-x' passed over\n");
   EXPECT_FALSE(file_exists(dir.path("out.bas")));
@@ -147,8 +147,7 @@ TEST(tapelist_cli, info_summary) {
   image[0x8D] = 0x05;
   write_file(dir.path("back.mzt"), image);
   program_result back = run_program(TAPELIST_PATH, {"--info", dir.path("back.mzt")});
-  EXPECT_NE(back.out.find("first line: 10\nlast line: 5\nline numbers: not ascending\n"),
-            std::string::npos);
+  EXPECT_NE(back.out.find("first line: 10\nlast line: 5\nline numbers: not ascending\n"), std::string::npos);
 }
 
 // The hello image under another name field.
@@ -213,7 +212,8 @@ TEST(tapelist_cli, title_prints_what_to_give_listpack) {
   EXPECT_EQ(warned.err, "tapelist: " + problem);
   program_result strict = run_program(TAPELIST_PATH, {"--strict", "--title", image, dir.path("title.txt")});
   EXPECT_EQ(strict.status, 1);
-  EXPECT_EQ(strict.err, "tapelist: " + image + ": error: the name holds lower-case letters, which listpack upper-cases\n");
+  EXPECT_EQ(strict.err,
+            "tapelist: " + image + ": error: the name holds lower-case letters, which listpack upper-cases\n");
   EXPECT_FALSE(file_exists(dir.path("title.txt")));
 }
 
@@ -233,21 +233,23 @@ TEST(tapelist_cli, foreign_and_unreadable_images) {
   EXPECT_EQ(short_file.err, "cannot read " + dir.path("short.mzt") + "\ntapelist: " + dir.path("short.mzt") +
                                 ": note: the image is 127 bytes long, shorter than its 128-byte information block\n");
   program_result empty = run_program(TAPELIST_PATH, {"-"});
-  EXPECT_EQ(empty.err, "cannot read -\ntapelist: -: note: the image is 0 bytes long, shorter than its "
-                       "128-byte information block\n");
+  EXPECT_EQ(empty.err,
+            "cannot read -\ntapelist: -: note: the image is 0 bytes long, shorter than its "
+            "128-byte information block\n");
   program_result directory = run_program(TAPELIST_PATH, {dir.dir()});
   EXPECT_EQ(directory.status, 1);
-  EXPECT_EQ(directory.err, "cannot read " + dir.dir() + "\ntapelist: " + dir.dir() +
-                               ": note: it is a directory, not a tape image\n");
+  EXPECT_EQ(directory.err,
+            "cannot read " + dir.dir() + "\ntapelist: " + dir.dir() + ": note: it is a directory, not a tape image\n");
   // A file that opens but fails to read.
   program_result failing = run_program(TAPELIST_PATH, {"/proc/self/mem"});
   EXPECT_EQ(failing.status, 1);
-  EXPECT_EQ(failing.err, "cannot read /proc/self/mem\ntapelist: /proc/self/mem: note: reading it failed: "
-                         "Input/output error\n");
+  EXPECT_EQ(failing.err,
+            "cannot read /proc/self/mem\ntapelist: /proc/self/mem: note: reading it failed: "
+            "Input/output error\n");
   program_result missing = run_program(TAPELIST_PATH, {dir.path("none.mzt")});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "cannot open " + dir.path("none.mzt") + "\ntapelist: " + dir.path("none.mzt") +
-                             ": note: no such file\n");
+  EXPECT_EQ(missing.err,
+            "cannot open " + dir.path("none.mzt") + "\ntapelist: " + dir.path("none.mzt") + ": note: no such file\n");
   EXPECT_EQ(missing.out, "");
 }
 
@@ -274,11 +276,12 @@ TEST(tapelist_cli, the_listing_never_replaces_the_image_or_an_old_file_on_failur
   const auto before = snapshot(dir.dir());
   program_result same = run_program(TAPELIST_PATH, {dir.path("hello.mzt"), dir.path("hello.mzt")});
   EXPECT_EQ(same.status, 1);
-  const std::string refused = "cannot open " + dir.path("hello.mzt") + "\ntapelist: " +
-                              dir.path("hello.mzt") + ": note: names the input file; nothing was written (the output would overwrite the input)\n";
+  const std::string refused =
+      "cannot open " + dir.path("hello.mzt") + "\ntapelist: " + dir.path("hello.mzt") +
+      ": note: names the input file; nothing was written (the output would overwrite the input)\n";
   EXPECT_EQ(same.err, refused);
-  program_result redirected = run_program(
-      "/bin/sh", {"-c", "\"$0\" - \"$1\" < \"$1\"", TAPELIST_PATH, dir.path("hello.mzt")});
+  program_result redirected =
+      run_program("/bin/sh", {"-c", "\"$0\" - \"$1\" < \"$1\"", TAPELIST_PATH, dir.path("hello.mzt")});
   EXPECT_EQ(redirected.err, refused);
   EXPECT_EQ(snapshot(dir.dir()), before);
 

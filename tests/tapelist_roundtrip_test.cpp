@@ -24,8 +24,8 @@ bool round_trip(const std::string& option, const std::string& listing) {
   EXPECT_EQ(listed.status, 0) << listing << " " << option << ": " << listed.err;
   EXPECT_EQ(listed.err, "") << listing << " " << option;
   write_file(dir.path("listed.bas"), listed.out);
-  EXPECT_EQ(run_program(LISTPACK_PATH, {option, "TRIP", dir.path("listed.bas"), dir.path("again.mzt")})
-                .status, 0) << listing << " " << option;
+  EXPECT_EQ(run_program(LISTPACK_PATH, {option, "TRIP", dir.path("listed.bas"), dir.path("again.mzt")}).status, 0)
+      << listing << " " << option;
   EXPECT_EQ(read_file(dir.path("again.mzt")), read_file(image)) << listing << " " << option;
   program_result again = run_program(TAPELIST_PATH, {option, dir.path("again.mzt")});
   EXPECT_EQ(again.out, listed.out) << listing << " " << option;

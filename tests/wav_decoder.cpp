@@ -53,8 +53,7 @@ class bit_reader {
     decoded_block block;
     for (std::size_t i = 0; i < size; ++i) {
       block.bytes.push_back(byte(stop_bits));
-      block.checksum_of_bytes =
-          static_cast<std::uint16_t>(block.checksum_of_bytes + std::popcount(block.bytes.back()));
+      block.checksum_of_bytes = static_cast<std::uint16_t>(block.checksum_of_bytes + std::popcount(block.bytes.back()));
     }
     std::uint8_t high = byte(stop_bits);
     block.checksum_on_tape = static_cast<std::uint16_t>(high << 8 | byte(stop_bits));
@@ -76,8 +75,8 @@ std::string decoded_tape::image() const {
 
 wav_header read_header(std::string_view file) {
   expect(file.size() >= header_size, "shorter than a WAV header");
-  expect(file.substr(0, 4) == "RIFF" && file.substr(8, 4) == "WAVE" &&
-             file.substr(12, 4) == "fmt " && file.substr(36, 4) == "data",
+  expect(file.substr(0, 4) == "RIFF" && file.substr(8, 4) == "WAVE" && file.substr(12, 4) == "fmt " &&
+             file.substr(36, 4) == "data",
          "RIFF/WAVE tags");
   wav_header h;
   h.riff_size = le(file, 4, 4);
@@ -93,8 +92,7 @@ wav_header read_header(std::string_view file) {
   expect(h.channels == 1 || h.channels == 2, "channels");
   expect(h.bits == 8 || h.bits == 16, "bits per sample");
   expect(h.bytes_per_frame == h.channels * h.bits / 8, "bytes per frame");
-  expect(h.bytes_per_second == static_cast<std::uint32_t>(h.bytes_per_frame * h.sampling_rate),
-         "bytes per second");
+  expect(h.bytes_per_second == static_cast<std::uint32_t>(h.bytes_per_frame * h.sampling_rate), "bytes per second");
   expect(h.riff_size == h.data_size + 36, "RIFF size");
   expect(file.size() - header_size == h.data_size, "data size against the file size");
   return h;
@@ -116,8 +114,7 @@ std::vector<pulse> split_pulses(std::string_view samples, unsigned channels, uns
   bool in_low = true;
   for (std::size_t at = 0; at < samples.size(); at += frame_bytes) {
     unsigned value = sample_at(at);
-    for (std::size_t c = 1; c < channels; ++c)
-      expect(sample_at(at + c * sample_bytes) == value, "channels differ");
+    for (std::size_t c = 1; c < channels; ++c) expect(sample_at(at + c * sample_bytes) == value, "channels differ");
     bool is_high = value == high;
     expect(is_high || value == low, "sample at neither level");
     if (is_high && in_low) pulses.emplace_back();
@@ -158,8 +155,7 @@ decoded_tape decode_wav(std::string_view file, unsigned stop_bits) {
   tape.second_lead_in = shape;
   // What is left: the data bytes and the two checksum bytes, then one long pulse.
   std::size_t pulses_per_byte = 9 + stop_bits;
-  expect(reader.left() >= 1 && (reader.left() - 1) % pulses_per_byte == 0 &&
-             (reader.left() - 1) / pulses_per_byte >= 2,
+  expect(reader.left() >= 1 && (reader.left() - 1) % pulses_per_byte == 0 && (reader.left() - 1) / pulses_per_byte >= 2,
          "data block: pulse count");
   tape.data_block = reader.block((reader.left() - 1) / pulses_per_byte - 2, stop_bits);
   expect(reader.left() == 0, "pulses after the end");

@@ -53,14 +53,13 @@ struct decoded_tape {
   std::size_t short_count = 0;
   std::size_t long_count = 0;
   bool has_information_block = false;
-  lead_in_shape first_lead_in;   // only with an information block
+  lead_in_shape first_lead_in;  // only with an information block
   lead_in_shape second_lead_in;
   decoded_block information_block;
   decoded_block data_block;
 
   bool checksums_match() const {
-    return data_block.checksum_matches() &&
-           (!has_information_block || information_block.checksum_matches());
+    return data_block.checksum_matches() && (!has_information_block || information_block.checksum_matches());
   }
   // The information block (when there is one) followed by the data block.
   std::string image() const;

@@ -65,6 +65,7 @@ def main():
     print("// Letters (general category Lu, Ll, Lt) of the Basic Multilingual Plane as")
     print("// inclusive ranges, and the simple uppercase mapping as (character, upper)")
     print("// pairs; both sorted by character.")
+    print("// clang-format off")
     print("#pragma once\n")
     print("#include <array>\n")
     print("namespace listpack::unicode {\n")
@@ -77,6 +78,7 @@ def main():
     print("\n".join(rows(["{0x%04X, 0x%04X}," % p for p in pairs], 6)))
     print("}};\n")
     print("}  // namespace listpack::unicode")
+    print("// clang-format on")
 
 
 if __name__ == "__main__":

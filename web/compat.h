@@ -34,8 +34,7 @@ constexpr To bit_cast(const From& from) noexcept {
 
 namespace std {
 // As printf's %.*e, which the standard gives as its definition.
-inline to_chars_result to_chars(char* first, char* last, double value, chars_format format,
-                                int precision) {
+inline to_chars_result to_chars(char* first, char* last, double value, chars_format format, int precision) {
   if (format != chars_format::scientific) return {last, errc::not_supported};
   const int size = snprintf(first, static_cast<size_t>(last - first), "%.*e", precision, value);
   if (size < 0 || size >= last - first) return {last, errc::value_too_large};
@@ -56,10 +55,8 @@ inline to_chars_result to_chars(char* first, char* last, double value, chars_for
 
 // Reads a double as from_chars does (no leading space or sign; hex digits
 // without their 0x), through strtod in the C locale the page runs in.
-inline from_chars_result from_chars(const char* first, const char* last, double& value,
-                                    chars_format format) {
-  if (first == last || isspace(static_cast<unsigned char>(*first)) || *first == '+' ||
-      *first == '-')
+inline from_chars_result from_chars(const char* first, const char* last, double& value, chars_format format) {
+  if (first == last || isspace(static_cast<unsigned char>(*first)) || *first == '+' || *first == '-')
     return {first, errc::invalid_argument};
   const bool hex = format == chars_format::hex;
   string text = hex ? "0x" : "";
@@ -70,8 +67,7 @@ inline from_chars_result from_chars(const char* first, const char* last, double&
   const ptrdiff_t used = end - text.c_str() - (hex ? 2 : 0);
   if (used <= 0) return {first, errc::invalid_argument};
   // strtod may flag a subnormal result as well; only zero and infinity are out of range.
-  if (errno == ERANGE && (result == 0 || isinf(result)))
-    return {first + used, errc::result_out_of_range};
+  if (errno == ERANGE && (result == 0 || isinf(result))) return {first + used, errc::result_out_of_range};
   value = result;
   return {first + used, errc()};
 }

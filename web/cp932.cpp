@@ -45,8 +45,7 @@ constexpr int pair_rows = sizeof cp932_pairs / sizeof cp932_pairs[0];
 // The row of `lead` in cp932_pairs, or -1 when it is not a lead byte.
 int lead_row(std::uint8_t lead) {
   if (lead >= low_leads_first && lead <= low_leads_last) return lead - low_leads_first;
-  if (lead >= high_leads_first && lead <= high_leads_last)
-    return lead - high_leads_first + low_lead_rows;
+  if (lead >= high_leads_first && lead <= high_leads_last) return lead - high_leads_first + low_lead_rows;
   return -1;
 }
 
@@ -129,15 +128,12 @@ extern "C" {
 
 iconv_t tapetools_iconv_open(const char* to_code, const char* from_code) {
   using tapetools::same_name;
-  if (same_name(from_code, "CP932") && same_name(to_code, "UTF-16LE"))
-    return tapetools::cp932_decoder;
-  if (same_name(from_code, "UTF-16LE") && same_name(to_code, "CP932"))
-    return tapetools::cp932_encoder;
+  if (same_name(from_code, "CP932") && same_name(to_code, "UTF-16LE")) return tapetools::cp932_decoder;
+  if (same_name(from_code, "UTF-16LE") && same_name(to_code, "CP932")) return tapetools::cp932_encoder;
   return iconv_open(to_code, from_code);
 }
 
-std::size_t tapetools_iconv(iconv_t cd, char** in, std::size_t* in_left, char** out,
-                            std::size_t* out_left) {
+std::size_t tapetools_iconv(iconv_t cd, char** in, std::size_t* in_left, char** out, std::size_t* out_left) {
   const bool ours = cd == tapetools::cp932_decoder || cd == tapetools::cp932_encoder;
   if (!ours) return iconv(cd, in, in_left, out, out_left);
   if (!in || !*in) return 0;  // no shift state to reset

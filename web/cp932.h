@@ -11,7 +11,6 @@
 
 extern "C" {
 iconv_t tapetools_iconv_open(const char* to_code, const char* from_code);
-std::size_t tapetools_iconv(iconv_t cd, char** in, std::size_t* in_left, char** out,
-                            std::size_t* out_left);
+std::size_t tapetools_iconv(iconv_t cd, char** in, std::size_t* in_left, char** out, std::size_t* out_left);
 int tapetools_iconv_close(iconv_t cd);
 }

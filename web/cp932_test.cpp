@@ -18,8 +18,8 @@ struct outcome {
 };
 
 template <typename Open, typename Convert, typename Close>
-outcome run(Open open, Convert convert, Close close, const char* to, const char* from,
-            std::string in, std::size_t room = 16) {
+outcome run(Open open, Convert convert, Close close, const char* to, const char* from, std::string in,
+            std::size_t room = 16) {
   iconv_t cd = open(to, from);
   std::string out(room, '\0');
   char* in_at = in.data();
@@ -48,8 +48,7 @@ TEST(cp932, decodes_every_byte_and_pair_as_the_c_library_does) {
     ASSERT_EQ(ours("UTF-16LE", "CP932", one), libc("UTF-16LE", "CP932", one)) << first;
     for (int second = 0; second < 256; ++second) {
       std::string two{static_cast<char>(first), static_cast<char>(second)};
-      ASSERT_EQ(ours("UTF-16LE", "CP932", two), libc("UTF-16LE", "CP932", two))
-          << first << " " << second;
+      ASSERT_EQ(ours("UTF-16LE", "CP932", two), libc("UTF-16LE", "CP932", two)) << first << " " << second;
     }
   }
 }

@@ -57,7 +57,8 @@ std::optional<double> gap_in(const tape_listener& l, const beepread::found_file&
   for (const std::optional<beepread::block>* b : {&f.information, &f.data})
     if (*b && !(*b)->good()) spans.push_back({(*b)->first_byte_time - before, (*b)->doubtful_time + after});
   if (!f.data) spans.push_back({f.end_time, f.end_time + missing_block_seconds * l.rate});
-  if (!l.o.data_only && !f.information && f.data) spans.push_back({f.start_time - missing_block_seconds * l.rate, f.start_time});
+  if (!l.o.data_only && !f.information && f.data)
+    spans.push_back({f.start_time - missing_block_seconds * l.rate, f.start_time});
   for (const double gap : l.gaps)
     for (const auto& [from, to] : spans)
       if (gap >= from && gap <= to) return gap;
@@ -84,11 +85,10 @@ void take_settled(tape_listener& l, tool_result& result) {
     l.found.push_back(std::move(d));
   }
   if (good == 0) return;
-  const beepread::outcome judged =
-      beepread::judge(l.found, l.o, {l.rate, l.channels, l.reader->frames()}, true);
+  const beepread::outcome judged = beepread::judge(l.found, l.o, {l.rate, l.channels, l.reader->frames()}, true);
   for (auto image = judged.images.end() - static_cast<std::ptrdiff_t>(good); image != judged.images.end(); ++image)
-    result.files.push_back({std::filesystem::path(image->path).filename().string(),
-                            {image->bytes.begin(), image->bytes.end()}, true});
+    result.files.push_back(
+        {std::filesystem::path(image->path).filename().string(), {image->bytes.begin(), image->bytes.end()}, true});
 }
 
 void finish(tape_listener& l, tool_result& result) {
@@ -97,8 +97,7 @@ void finish(tape_listener& l, tool_result& result) {
     return;
   }
   for (beepread::decoded_file& d : l.reader->finish()) l.found.push_back(std::move(d));
-  const beepread::outcome judged =
-      beepread::judge(l.found, l.o, {l.rate, l.channels, l.reader->frames()}, true);
+  const beepread::outcome judged = beepread::judge(l.found, l.o, {l.rate, l.channels, l.reader->frames()}, true);
   const bool warnings_pass = report_warnings(result, "beepread", judged.warnings, l.o.warnings);
   for (const std::string& line : judged.messages) result.say(line);
   // A file that failed where audio was lost: the capture, not the tape.
@@ -109,7 +108,8 @@ void finish(tape_listener& l, tool_result& result) {
   if (!warnings_pass) return;
   for (const beepread::image& image : judged.images)
     result.files.push_back({std::filesystem::path(image.path).filename().string(),
-                            {image.bytes.begin(), image.bytes.end()}, image.verified});
+                            {image.bytes.begin(), image.bytes.end()},
+                            image.verified});
   if (judged.failed) result.status = 1;
 }
 

@@ -37,8 +37,7 @@ tool_result* convert(tool_result& result, const unsigned char* bytes, std::size_
   const std::string input_name = scratch.file("listing");
   write_file(input_name, bytes, size);
   try {
-    const listpack::options chosen =
-        listpack::parse_options(static_cast<int>(argv.size()), argv.data());
+    const listpack::options chosen = listpack::parse_options(static_cast<int>(argv.size()), argv.data());
     listpack::text_codec codec(chosen.codeset);
     listpack::input_file input(input_name);
     listpack::listing_reader reader(input.get(), input_name, codec);
@@ -49,8 +48,7 @@ tool_result* convert(tool_result& result, const unsigned char* bytes, std::size_
       name = listpack::machine_title(title, page_text, chosen.replace_unknown, warnings);
     }
     try {
-      listpack::tape_image image = listpack::convert_listing(
-          reader, name, "listing", chosen.replace_unknown, warnings);
+      listpack::tape_image image = listpack::convert_listing(reader, name, "listing", chosen.replace_unknown, warnings);
       if (!report_warnings(result, "listpack", warnings, chosen.warnings_shown)) return &result;
       result.say("conversion end\n");
       result.bytes.assign(image.data(), image.data() + image.length());
@@ -67,11 +65,9 @@ tool_result* convert(tool_result& result, const unsigned char* bytes, std::size_
 
 }  // namespace tapetools
 
-extern "C" tool_result* convert_listing(const unsigned char* bytes, size_t size,
-                                        const char* const* options, int option_count,
-                                        const char* title) {
+extern "C" tool_result* convert_listing(const unsigned char* bytes, size_t size, const char* const* options,
+                                        int option_count, const char* title) {
   return tapetools::run([&](tool_result& result) {
-    return tapetools::convert(result, bytes, size, tapetools::words(options, option_count),
-                              title);
+    return tapetools::convert(result, bytes, size, tapetools::words(options, option_count), title);
   });
 }

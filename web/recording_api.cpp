@@ -39,7 +39,8 @@ void read(tool_result& result, const unsigned char* bytes, std::size_t size, std
     if (!warnings_pass) return;
     for (const beepread::image& image : judged.images)
       result.files.push_back({std::filesystem::path(image.path).filename().string(),
-                              {image.bytes.begin(), image.bytes.end()}, image.verified});
+                              {image.bytes.begin(), image.bytes.end()},
+                              image.verified});
     for (const std::string& line : judged.closing_notes) result.say(line);
     if (judged.failed) result.status = 1;
   } catch (const beepread::error& error) {

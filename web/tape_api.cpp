@@ -13,8 +13,7 @@ namespace tapetools {
 
 namespace {
 
-tool_result* render(tool_result& result, const unsigned char* bytes, std::size_t size,
-                    std::vector<std::string> args) {
+tool_result* render(tool_result& result, const unsigned char* bytes, std::size_t size, std::vector<std::string> args) {
   scratch_folder scratch;
   const std::string input_name = scratch.file("tape");
   const std::string output_name = scratch.file("signal");
@@ -23,16 +22,10 @@ tool_result* render(tool_result& result, const unsigned char* bytes, std::size_t
   try {
     const beepcast::command_line line = beepcast::scan_command_line(args);
     switch (line.action) {
-      case beepcast::command::help:
-        result.say(beepcast::usage_text(line.signal));
-        return &result;
-      case beepcast::command::version:
-        result.say(beepcast::version_text());
-        return &result;
-      case beepcast::command::usage:
-        return result.fail(beepcast::usage_text(line.signal));
-      case beepcast::command::render:
-        break;
+      case beepcast::command::help: result.say(beepcast::usage_text(line.signal)); return &result;
+      case beepcast::command::version: result.say(beepcast::version_text()); return &result;
+      case beepcast::command::usage: return result.fail(beepcast::usage_text(line.signal));
+      case beepcast::command::render: break;
     }
     write_file(input_name, bytes, size);
     diagnostics::warning_list warnings = line.warnings;
@@ -51,16 +44,15 @@ constexpr double short_pulse_halves = 2;
 constexpr double long_pulse_halves = 4;
 
 double lead_in_halves(beepcast::lead_in shape) {
-  return short_pulse_halves * (shape.gap + shape.tape_mark) +
-         long_pulse_halves * (shape.tape_mark + 1);
+  return short_pulse_halves * (shape.gap + shape.tape_mark) + long_pulse_halves * (shape.tape_mark + 1);
 }
 
 }  // namespace
 
 }  // namespace tapetools
 
-extern "C" tool_result* render_tape(const unsigned char* bytes, size_t size,
-                                    const char* const* options, int option_count) {
+extern "C" tool_result* render_tape(const unsigned char* bytes, size_t size, const char* const* options,
+                                    int option_count) {
   return tapetools::run([&](tool_result& result) {
     return tapetools::render(result, bytes, size, tapetools::words(options, option_count));
   });

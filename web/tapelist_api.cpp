@@ -30,15 +30,13 @@ void rename_image(tool_result& result, const std::string& scratch_name, const st
 
 // The warnings of a listing, in the order and form the program prints them;
 // false when they make the run fail.
-bool pass_on_warnings(tool_result& result, const tapelist::options& settings,
-                      const tapelist::listing& listing) {
+bool pass_on_warnings(tool_result& result, const tapelist::options& settings, const tapelist::listing& listing) {
   const bool strict = settings.warnings == diagnostics::warning_mode::strict;
   if (settings.warnings == diagnostics::warning_mode::silent) return true;
   for (const tapelist::long_line& line : listing.long_lines)
     result.say(diagnostics::format_diagnostic(
         program, {settings.image, line.listing_line}, strict ? "error" : "warning",
-        "line " + std::to_string(line.line_number) +
-            " is longer than 512 characters; it will not convert back"));
+        "line " + std::to_string(line.line_number) + " is longer than 512 characters; it will not convert back"));
   if (strict && !listing.long_lines.empty()) result.status = 1;
   return result.status == 0;
 }
@@ -70,8 +68,7 @@ void list(tool_result& result, const std::string& image_name, const tapelist::op
       result.fail(tapelist::about_image(image_name, foreign));
       return;
     }
-    const tapelist::listing listing =
-        tapelist::list_program(contents, codec, tapelist::writable_in(codec));
+    const tapelist::listing listing = tapelist::list_program(contents, codec, tapelist::writable_in(codec));
     if (!pass_on_warnings(result, settings, listing)) return;
     text = listing.bytes;
     if (!contents.damage.empty()) result.fail(tapelist::about_image(image_name, contents.damage));
@@ -88,8 +85,7 @@ tool_result* list_tape(tool_result& result, const unsigned char* bytes, std::siz
   for (const std::string& option : options) argv.push_back(option.c_str());
   argv.push_back(image_name.c_str());
   try {
-    const tapelist::options settings =
-        tapelist::parse_options(static_cast<int>(argv.size()), argv.data());
+    const tapelist::options settings = tapelist::parse_options(static_cast<int>(argv.size()), argv.data());
     if (settings.request != tapelist::program_request::list) result.fail(tapelist::usage_text);
     else list(result, image_name, settings);
   } catch (const listpack::conversion_error& error) {
@@ -104,11 +100,9 @@ tool_result* list_tape(tool_result& result, const unsigned char* bytes, std::siz
 
 }  // namespace tapetools
 
-extern "C" tool_result* list_tape(const unsigned char* bytes, size_t size,
-                                  const char* const* options, int option_count,
+extern "C" tool_result* list_tape(const unsigned char* bytes, size_t size, const char* const* options, int option_count,
                                   const char* name) {
   return tapetools::run([&](tool_result& result) {
-    return tapetools::list_tape(result, bytes, size, tapetools::words(options, option_count),
-                                name);
+    return tapetools::list_tape(result, bytes, size, tapetools::words(options, option_count), name);
   });
 }

@@ -15,27 +15,26 @@ typedef struct tool_result tool_result;
 
 // listpack: the listing `bytes` read with the encoding options `options`
 // (for instance "-s"), stored under `title`. The output is the tape image.
-tool_result* convert_listing(const unsigned char* bytes, size_t size, const char* const* options,
-                             int option_count, const char* title);
+tool_result* convert_listing(const unsigned char* bytes, size_t size, const char* const* options, int option_count,
+                             const char* title);
 
 // beepcast: the tape image (or, with "-d", any file) `bytes` rendered with
 // the options `options` (for instance "-r", "44100"). The output is the WAV.
-tool_result* render_tape(const unsigned char* bytes, size_t size, const char* const* options,
-                         int option_count);
+tool_result* render_tape(const unsigned char* bytes, size_t size, const char* const* options, int option_count);
 
 // tapelist: the tape image `bytes` listed with the options `options` (an
 // encoding option, "--info", "--strict", "--no-warnings"); `name` stands
 // for the image in messages. The output is the listing (or the summary).
-tool_result* list_tape(const unsigned char* bytes, size_t size, const char* const* options,
-                       int option_count, const char* name);
+tool_result* list_tape(const unsigned char* bytes, size_t size, const char* const* options, int option_count,
+                       const char* name);
 
 // beepread: every file found in the recording `bytes` (an audio file, read
 // with the options `options`: "-d", "--channel" and "left" or "right", "-v",
 // "--force", "--strict", "--no-warnings"); `name` stands for the recording in
 // messages. Each image is one of the result's files, named as beepread names
 // it in a directory (01-NAME.mzt); the -v report comes first among the messages.
-tool_result* read_recording(const unsigned char* bytes, size_t size, const char* const* options,
-                            int option_count, const char* name);
+tool_result* read_recording(const unsigned char* bytes, size_t size, const char* const* options, int option_count,
+                            const char* name);
 
 // beepread on a recording while it is being made: frames of `channels`
 // interleaved float samples at `rate` fed as they come (the options "-d",
@@ -47,8 +46,7 @@ tool_result* read_recording(const unsigned char* bytes, size_t size, const char*
 // gives for the whole recording, and where a file failed near lost audio,
 // says so.
 typedef struct tape_listener tape_listener;
-tape_listener* listen_start(double rate, int channels, const char* const* options, int option_count,
-                            const char* name);
+tape_listener* listen_start(double rate, int channels, const char* const* options, int option_count, const char* name);
 tool_result* listen_feed(tape_listener* listener, const float* samples, size_t frames);
 void listen_gap(tape_listener* listener, double frame);
 tool_result* listen_finish(tape_listener* listener);

@@ -20,16 +20,14 @@ struct result_deleter {
 };
 using result_ptr = std::unique_ptr<tool_result, result_deleter>;
 
-result_ptr convert(const std::string& listing, std::vector<const char*> options = {"-w"},
-                   const char* title = "T") {
-  return result_ptr(convert_listing(reinterpret_cast<const unsigned char*>(listing.data()),
-                                    listing.size(), options.data(),
-                                    static_cast<int>(options.size()), title));
+result_ptr convert(const std::string& listing, std::vector<const char*> options = {"-w"}, const char* title = "T") {
+  return result_ptr(convert_listing(reinterpret_cast<const unsigned char*>(listing.data()), listing.size(),
+                                    options.data(), static_cast<int>(options.size()), title));
 }
 
 result_ptr render(const std::string& image, std::vector<const char*> options = {}) {
-  return result_ptr(render_tape(reinterpret_cast<const unsigned char*>(image.data()),
-                                image.size(), options.data(), static_cast<int>(options.size())));
+  return result_ptr(render_tape(reinterpret_cast<const unsigned char*>(image.data()), image.size(), options.data(),
+                                static_cast<int>(options.size())));
 }
 
 std::string output(const tool_result* result) {
@@ -38,8 +36,7 @@ std::string output(const tool_result* result) {
 
 std::vector<std::string> messages(const tool_result* result) {
   std::vector<std::string> texts;
-  for (int i = 0; i < result_message_count(result); ++i)
-    texts.push_back(result_message(result, i));
+  for (int i = 0; i < result_message_count(result); ++i) texts.push_back(result_message(result, i));
   return texts;
 }
 
@@ -64,16 +61,14 @@ TEST(web_api, warnings_are_messages_of_their_lines) {
   result_ptr replaced = convert(listing, {"-w", "--replace-unknown"});
   EXPECT_EQ(result_status(replaced.get()), 0);
   EXPECT_EQ(messages(replaced.get()),
-            (std::vector<std::string>{
-                "listpack: listing:1: warning: no line number (stored as line 0)\n",
-                "listpack: listing:2: warning: no machine character for U+6F22; stored as '?'\n",
-                "conversion end\n"}));
+            (std::vector<std::string>{"listpack: listing:1: warning: no line number (stored as line 0)\n",
+                                      "listpack: listing:2: warning: no machine character for U+6F22; stored as '?'\n",
+                                      "conversion end\n"}));
   EXPECT_EQ(result_message_line(replaced.get(), 1), 2);
 
   result_ptr refused = convert(listing, {"-w"});
   EXPECT_EQ(result_status(refused.get()), 1);
-  EXPECT_EQ(messages(refused.get()),
-            std::vector<std::string>{"no machine character for U+6F22 in line 2\n"});
+  EXPECT_EQ(messages(refused.get()), std::vector<std::string>{"no machine character for U+6F22 in line 2\n"});
   EXPECT_EQ(result_message_line(refused.get(), 0), 2);
 }
 
@@ -86,6 +81,7 @@ TEST(web_api, failures_name_the_listing_line_and_quote_it_in_utf8) {
     int line;
   };
   const std::string long_line(600, 'A');
+  // clang-format off
   const failure_case cases[] = {
       {"line number", "10 END\n20 END\n70000 PRINT\n", "-w", "illegal line number:\n70000 PRINT\n", 3},
       {"long last line without newline", "10 END\n" + long_line, "-w",
@@ -94,6 +90,7 @@ TEST(web_api, failures_name_the_listing_line_and_quote_it_in_utf8) {
       // Shift JIS katakana, quoted back in UTF-8 as the line stands once folded.
       {"shift jis quote", "\n\n99999 \xB1\x83\x41\n", "-s", "illegal line number:\n99999 アア\n", 3},
   };
+  // clang-format on
   for (const failure_case& c : cases) {
     SCOPED_TRACE(c.name);
     result_ptr result = convert(c.listing, {c.option});
@@ -143,8 +140,8 @@ TEST(web_api, render_failures_carry_the_programs_messages) {
 }
 
 result_ptr list(const std::string& image, std::vector<const char*> options = {"-w"}) {
-  return result_ptr(list_tape(reinterpret_cast<const unsigned char*>(image.data()), image.size(),
-                              options.data(), static_cast<int>(options.size()), "prog.mzt"));
+  return result_ptr(list_tape(reinterpret_cast<const unsigned char*>(image.data()), image.size(), options.data(),
+                              static_cast<int>(options.size()), "prog.mzt"));
 }
 
 TEST(web_api, lists_a_tape_image_back) {
@@ -164,11 +161,13 @@ TEST(web_api, listing_failures_name_the_image_as_given) {
   const struct {
     std::string image;
     std::string message;
+    // clang-format off
   } cases[] = {
       {"short", "cannot read prog.mzt\ntapelist: prog.mzt: note: the image is 5 bytes long, shorter than its "
                 "128-byte information block\n"},
       {machine_code, "prog.mzt: not a BASIC program (attribute 0x01)\n"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     result_ptr result = list(c.image);
     EXPECT_EQ(result_status(result.get()), 1);
@@ -177,11 +176,9 @@ TEST(web_api, listing_failures_name_the_image_as_given) {
   }
 }
 
-result_ptr read(const std::string& recording, std::vector<const char*> options = {},
-                const char* name = "tape.wav") {
-  return result_ptr(read_recording(reinterpret_cast<const unsigned char*>(recording.data()),
-                                   recording.size(), options.data(),
-                                   static_cast<int>(options.size()), name));
+result_ptr read(const std::string& recording, std::vector<const char*> options = {}, const char* name = "tape.wav") {
+  return result_ptr(read_recording(reinterpret_cast<const unsigned char*>(recording.data()), recording.size(),
+                                   options.data(), static_cast<int>(options.size()), name));
 }
 
 struct found_file {
@@ -194,10 +191,10 @@ struct found_file {
 std::vector<found_file> files(const tool_result* result) {
   std::vector<found_file> found;
   for (int i = 0; i < result_file_count(result); ++i)
-    found.push_back({result_file_name(result, i),
-                     std::string(reinterpret_cast<const char*>(result_file_bytes(result, i)),
-                                 result_file_size(result, i)),
-                     result_file_verified(result, i) == 1});
+    found.push_back(
+        {result_file_name(result, i),
+         std::string(reinterpret_cast<const char*>(result_file_bytes(result, i)), result_file_size(result, i)),
+         result_file_verified(result, i) == 1});
   return found;
 }
 
@@ -209,9 +206,8 @@ std::string silence(std::uint32_t frames) {
     return text;
   };
   constexpr std::uint32_t rate = 8000;
-  return "RIFF" + word(36 + frames, 4) + "WAVEfmt " + word(16, 4) + word(1, 2) + word(1, 2) +
-         word(rate, 4) + word(rate, 4) + word(1, 2) + word(8, 2) + "data" + word(frames, 4) +
-         std::string(frames, '\x80');
+  return "RIFF" + word(36 + frames, 4) + "WAVEfmt " + word(16, 4) + word(1, 2) + word(1, 2) + word(rate, 4) +
+         word(rate, 4) + word(1, 2) + word(8, 2) + "data" + word(frames, 4) + std::string(frames, '\x80');
 }
 
 TEST(web_api, reads_every_file_back_from_a_rendered_tape) {
@@ -265,8 +261,8 @@ TEST(web_api, a_cut_recording_gives_its_image_only_when_forced) {
   EXPECT_EQ(result_status(refused.get()), 1);
   EXPECT_EQ(result_file_count(refused.get()), 0);
   ASSERT_EQ(result_message_count(refused.get()), 1);
-  EXPECT_EQ(std::string(result_message(refused.get(), 0)).rfind(
-                "file 1 (\"T\"): the recording ends inside the data block, at ", 0),
+  EXPECT_EQ(std::string(result_message(refused.get(), 0))
+                .rfind("file 1 (\"T\"): the recording ends inside the data block, at ", 0),
             0u);
   result_ptr forced = read(cut, {"--force"});
   EXPECT_EQ(result_status(forced.get()), 1);
@@ -343,7 +339,8 @@ TEST(web_api, listening_gives_each_file_as_soon_as_it_is_verified) {
   // the message says where the audio went.
   std::vector<float> broken = tape;
   const std::size_t lost = second_starts + second.size() - 1200;
-  std::fill(broken.begin() + static_cast<std::ptrdiff_t>(lost), broken.begin() + static_cast<std::ptrdiff_t>(lost + 160), 0.0f);
+  std::fill(broken.begin() + static_cast<std::ptrdiff_t>(lost),
+            broken.begin() + static_cast<std::ptrdiff_t>(lost + 160), 0.0f);
   const listen_run gapped = listen(broken, {}, {static_cast<double>(lost)});
   EXPECT_EQ(gapped.fed, std::vector<std::vector<found_file>>{{both[0]}});
   EXPECT_EQ(result_status(gapped.finished.get()), 1);

@@ -38,8 +38,7 @@ using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 // it is a lack of memory.
 void write_file(const std::string& name, const unsigned char* bytes, std::size_t size) {
   file_ptr out(std::fopen(name.c_str(), "wb"));
-  if (!out || std::fwrite(bytes, 1, size, out.get()) != size || std::fflush(out.get()) != 0)
-    throw std::bad_alloc();
+  if (!out || std::fwrite(bytes, 1, size, out.get()) != size || std::fflush(out.get()) != 0) throw std::bad_alloc();
 }
 
 std::vector<unsigned char> read_file(const std::string& name) {
@@ -62,15 +61,11 @@ extern "C" {
 
 int result_status(const tool_result* result) { return result ? result->status : 1; }
 
-const unsigned char* result_bytes(const tool_result* result) {
-  return result ? result->bytes.data() : nullptr;
-}
+const unsigned char* result_bytes(const tool_result* result) { return result ? result->bytes.data() : nullptr; }
 
 size_t result_size(const tool_result* result) { return result ? result->bytes.size() : 0; }
 
-int result_message_count(const tool_result* result) {
-  return result ? static_cast<int>(result->messages.size()) : 0;
-}
+int result_message_count(const tool_result* result) { return result ? static_cast<int>(result->messages.size()) : 0; }
 
 const char* result_message(const tool_result* result, int index) {
   if (index < 0 || index >= result_message_count(result)) return "";
@@ -82,9 +77,7 @@ int result_message_line(const tool_result* result, int index) {
   return result->messages[static_cast<std::size_t>(index)].line;
 }
 
-int result_file_count(const tool_result* result) {
-  return result ? static_cast<int>(result->files.size()) : 0;
-}
+int result_file_count(const tool_result* result) { return result ? static_cast<int>(result->files.size()) : 0; }
 
 namespace {
 const tool_result::file* file_at(const tool_result* result, int index) {

@@ -39,15 +39,13 @@ namespace tapetools {
 // Adds each warning as a message of its line, as `program` prints it
 // (an error with --strict, which fails the call). False when the call has
 // failed.
-inline bool report_warnings(tool_result& result, const char* program,
-                            const diagnostics::warning_list& warnings,
+inline bool report_warnings(tool_result& result, const char* program, const diagnostics::warning_list& warnings,
                             diagnostics::warning_mode mode) {
   if (mode == diagnostics::warning_mode::silent) return true;
   const bool strict = mode == diagnostics::warning_mode::strict;
   for (const diagnostics::warning& w : warnings.items()) {
-    result.messages.push_back(
-        {diagnostics::format_diagnostic(program, w.where, strict ? "error" : "warning", w.text),
-         static_cast<int>(w.where.line)});
+    result.messages.push_back({diagnostics::format_diagnostic(program, w.where, strict ? "error" : "warning", w.text),
+                               static_cast<int>(w.where.line)});
   }
   if (strict && !warnings.empty()) result.status = 1;
   return result.status == 0;
