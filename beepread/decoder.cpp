@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "beepread/edge_detector.h"
 #include "beepread/plain_trigger.h"
@@ -25,17 +26,36 @@ constexpr double silence_in_periods = 8;  // short pulses without an edge: the s
 struct reading_settings {
   detector_settings detector;
   bool follow_echo;
-  bool join_broken;  // pulses split by noise (see tape_parser)
+  bool join_broken;  // pulses split by noise (see pulse_joiner)
 };
 constexpr reading_settings every_reading[] = {
-    // {low-pass while hunting, high-pass per long pulse, low-pass per short pulse, hysteresis}, echo, join
-    {{0, 0.25, 1.5, 0.2f}, false, false},
-    {{4000, 0.1, 1.5, 0.1f}, false, true},  // noise: a low trigger, smoothed from the start
-    {{0, 0.5, 1.5, 0.2f}, false, false},    // hum and drift
-    {{0, 0.5, 2.5, 0.2f}, false, false},    // edges blurred by phase shift
-    {{0, 0.5, 1.0, 0.1f}, false, true},     // noise and drift: heavier smoothing, a low trigger
-    {{0, 0.25, 1.5, 0.2f}, true, false},    // phase shift
-    {{4000, 0.1, 1.5, 0.1f}, true, true},   // phase shift and noise
+    {.detector = {.smoothing_hz = 0, .high_pass_per_long = 0.25, .low_pass_per_short = 1.5, .hysteresis = 0.2f},
+     .follow_echo = false,
+     .join_broken = false},
+    // Noise: a low trigger, smoothed from the start.
+    {.detector = {.smoothing_hz = 4000, .high_pass_per_long = 0.1, .low_pass_per_short = 1.5, .hysteresis = 0.1f},
+     .follow_echo = false,
+     .join_broken = true},
+    // Hum and drift.
+    {.detector = {.smoothing_hz = 0, .high_pass_per_long = 0.5, .low_pass_per_short = 1.5, .hysteresis = 0.2f},
+     .follow_echo = false,
+     .join_broken = false},
+    // Edges blurred by phase shift.
+    {.detector = {.smoothing_hz = 0, .high_pass_per_long = 0.5, .low_pass_per_short = 2.5, .hysteresis = 0.2f},
+     .follow_echo = false,
+     .join_broken = false},
+    // Noise and drift: heavier smoothing, a low trigger.
+    {.detector = {.smoothing_hz = 0, .high_pass_per_long = 0.5, .low_pass_per_short = 1.0, .hysteresis = 0.1f},
+     .follow_echo = false,
+     .join_broken = true},
+    // Phase shift.
+    {.detector = {.smoothing_hz = 0, .high_pass_per_long = 0.25, .low_pass_per_short = 1.5, .hysteresis = 0.2f},
+     .follow_echo = true,
+     .join_broken = false},
+    // Phase shift and noise.
+    {.detector = {.smoothing_hz = 4000, .high_pass_per_long = 0.1, .low_pass_per_short = 1.5, .hysteresis = 0.1f},
+     .follow_echo = true,
+     .join_broken = true},
 };
 // A pulse this near two or three short pulses long (of a short pulse) is
 // checked for edges that noise hid; the samples show two short pulses when
@@ -150,33 +170,29 @@ void mend(decoded_file& d, const std::vector<decoded_file>& candidates) {
 
 }  // namespace
 
+// A reading's edges come from the plain trigger, which alone reads a clean
+// recording, or from a filtered detector.
+using edge_source = std::variant<plain_trigger, edge_detector>;
+
 struct decoder::reading {
   unsigned channel;
-  bool plain;  // the plain trigger's edges, not the filtered detector's
-  edge_detector edges;
-  plain_trigger trigger;
+  edge_source edges;
   tape_parser rising, falling;
   double last_rise = -1, last_fall = -1, last_edge = 0;
   double tuned = 0;
 
-  // `compared`: readings whose bytes are noted, to be compared byte by byte
-  // and checked for doubtful ones.
-  reading(unsigned channel, double rate, const reading_settings& settings, bool data_only, bool compared, bool plain)
-      : channel(channel),
-        plain(plain),
-        edges(rate, settings.detector),
-        trigger(rate),
-        rising(data_only, settings.follow_echo, compared, settings.join_broken),
-        falling(data_only, settings.follow_echo, compared, settings.join_broken) {}
+  reading(unsigned channel, edge_source&& edges, const parser_settings& parser)
+      : channel(channel), edges(std::move(edges)), rising(parser), falling(parser) {}
 
   void feed(const float* samples, std::size_t frames, std::size_t stride) {
-    const auto on_edge = [this](const edge& e) {
+    // While one polarity reads a block surely, the other, whose pulses
+    // straddle two halves, has nothing to add: the plain trigger's reading
+    // skips it.
+    const bool skips_straddling = std::holds_alternative<plain_trigger>(edges);
+    const auto on_edge = [this, skips_straddling](const edge& e) {
       double& last = e.rising ? last_rise : last_fall;
       tape_parser& mine = e.rising ? rising : falling;
-      // While one polarity reads a block surely, the other, whose pulses
-      // straddle two halves, has nothing to add: the plain trigger's
-      // reading skips it.
-      if (plain && (e.rising ? falling : rising).reads_surely(plain_margin)) {
+      if (skips_straddling && (e.rising ? falling : rising).reads_surely(plain_margin)) {
         mine.rest();
       } else if (last >= 0) {
         pulse(mine, last, e.time, e.rising);
@@ -185,11 +201,12 @@ struct decoder::reading {
       last_edge = e.time;
       retune();
     };
-    if (plain) trigger.run(samples, frames, stride, on_edge);
-    else edges.run(samples, frames, stride, on_edge);
+    std::visit([&](auto& source) { source.run(samples, frames, stride, on_edge); }, edges);
   }
 
-  std::int64_t frame() const { return plain ? trigger.frame() : edges.frame(); }
+  std::int64_t frame() const {
+    return std::visit([](const auto& source) { return source.frame(); }, edges);
+  }
 
   // A pulse from `start` to `end` to the parser of its polarity; where
   // noise hid the edges in its middle, as the two pulses it was. The plain
@@ -197,7 +214,8 @@ struct decoder::reading {
   // leaves a block it does not take.
   void pulse(tape_parser& parser, double start, double end, bool rising) {
     const double period = end - start, width = parser.locked_period();
-    const double middle = !plain && width > 0 ? lost_edge(start, period, width, rising ? 1.0f : -1.0f) : 0;
+    const edge_detector* filtered = std::get_if<edge_detector>(&edges);
+    const double middle = filtered && width > 0 ? lost_edge(*filtered, start, period, width, rising ? 1.0f : -1.0f) : 0;
     if (middle > 0) {
       parser.pulse(middle - start, middle);
       parser.pulse(end - middle, end);
@@ -210,7 +228,7 @@ struct decoder::reading {
   // pulse's halves are high then low (for `sign` 1), a long one's twice as
   // long, so the mean of the samples over each half of a short pulse tells
   // them apart. 0 when none is lost.
-  double lost_edge(double start, double period, double width, float sign) const {
+  static double lost_edge(const edge_detector& edges, double start, double period, double width, float sign) {
     const auto mean = [&](double from, double to) {
       return sign * edges.mean_between(start + from * width, start + to * width);
     };
@@ -229,12 +247,14 @@ struct decoder::reading {
     return 0;
   }
 
+  // Fits a filtered detector to the short pulse the parsers measure.
   void retune() {
-    if (plain) return;
+    edge_detector* filtered = std::get_if<edge_detector>(&edges);
+    if (!filtered) return;
     double period = rising.locked_period();
     if (period == 0) period = falling.locked_period();
     if ((period == 0) == (tuned == 0) && std::abs(period - tuned) <= retune_change * tuned) return;
-    edges.tune(period);
+    filtered->tune(period);
     tuned = period;
   }
 
@@ -267,8 +287,20 @@ decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data
     : channels_(channels), data_only_(data_only), plain_(which == readings::plain) {
   for (unsigned c = 0; c < channels; ++c) {
     if (channel >= 0 && c != static_cast<unsigned>(channel)) continue;
+    if (plain_) {
+      readings_.push_back(std::make_unique<reading>(
+          c, plain_trigger(sampling_rate),
+          parser_settings{.data_only = data_only, .follow_echo = false, .note_bytes = false, .join_broken = false}));
+      continue;
+    }
     for (const reading_settings& settings : every_reading) {
-      readings_.push_back(std::make_unique<reading>(c, sampling_rate, settings, data_only, !plain_, plain_));
+      // Bytes noted, to be compared byte by byte and checked for doubtful
+      // ones.
+      readings_.push_back(std::make_unique<reading>(c, edge_detector(sampling_rate, settings.detector),
+                                                    parser_settings{.data_only = data_only,
+                                                                    .follow_echo = settings.follow_echo,
+                                                                    .note_bytes = true,
+                                                                    .join_broken = settings.join_broken}));
       if (which != readings::every) break;
     }
   }

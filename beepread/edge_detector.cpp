@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace beepread {
 
@@ -118,6 +119,24 @@ void edge_detector::keep_history(std::size_t count) {
   // The last two samples seen, for the median of the next run's first ones.
   std::copy(input_.begin() + static_cast<std::ptrdiff_t>(count),
             input_.begin() + static_cast<std::ptrdiff_t>(count + history), input_.begin());
+}
+
+void edge_detector::keep_recent() {
+  const std::size_t filtered = output_.size() * block_frames;
+  const std::size_t count = filtered + tail_.size();
+  if (count >= recent_frames) recent_.clear();
+  else if (recent_.size() + count > recent_frames)
+    recent_.erase(recent_.begin(), recent_.end() - static_cast<std::ptrdiff_t>(recent_frames - count));
+  const std::size_t skip = count > recent_frames ? count - recent_frames : 0;
+  if (skip < filtered) {
+    // The blocks' lanes lie in memory as the samples came.
+    const std::size_t kept = recent_.size();
+    recent_.resize(kept + filtered - skip);
+    std::memcpy(recent_.data() + kept, reinterpret_cast<const char*>(output_.data()) + skip * sizeof(float),
+                (filtered - skip) * sizeof(float));
+  }
+  recent_.insert(recent_.end(), tail_.begin() + static_cast<std::ptrdiff_t>(std::max(skip, filtered) - filtered),
+                 tail_.end());
 }
 
 }  // namespace beepread

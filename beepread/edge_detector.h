@@ -62,6 +62,8 @@ class edge_detector {
   void run(const float* samples, std::size_t count, std::size_t stride, on_edge_call&& on_edge) {
     gather(samples, count, stride);
     const std::size_t whole = count / block_frames;
+    run_start_ = frame_;
+    tail_.clear();
     output_.resize(whole);
     states_.resize(whole);
     // Every block filtered ahead with the present tuning; a tuning that an
@@ -111,27 +113,30 @@ class edge_detector {
     // The last few samples one at a time.
     for (std::size_t i = whole * block_frames; i < count; ++i) {
       const float x = filter_one(input_.data() + i);
+      tail_.push_back(x);
       ++frame_;
       const float threshold = is_high_ ? -margin_of(level_) : margin_of(level_);
       if (is_high_ ? x < threshold : x > threshold) on_edge(flip(x, threshold, frame_));
       previous_ = x;
     }
     keep_history(count);
+    keep_recent();
   }
 
   std::int64_t frame() const { return frame_; }
   float level() const { return level_; }
 
   // While run calls on_edge: the mean of the filtered samples from `from`
-  // to `to` (frames, as edge times count them), when the buffer being run
-  // holds them; NaN when it does not.
+  // to `to` (frames, as edge times count them), when they were filtered
+  // in this run or lie among the last recent_frames before it; NaN when
+  // they do not.
   float mean_between(double from, double to) const {
-    const double first = static_cast<double>(frame_);
+    const double first = static_cast<double>(run_start_);
     const long a = std::lround(from - first), b = std::lround(to - first);
-    if (a < 0 || b <= a || static_cast<std::size_t>(b) > output_.size() * block_frames) return std::nanf("");
+    const long filtered = static_cast<long>(output_.size() * block_frames + tail_.size());
+    if (a < -static_cast<long>(recent_.size()) || b <= a || b > filtered) return std::nanf("");
     float sum = 0;
-    for (auto j = static_cast<std::size_t>(a); j < static_cast<std::size_t>(b); ++j)
-      sum += output_[j / block_frames][j % block_frames];
+    for (long j = a; j < b; ++j) sum += filtered_at(j);
     return sum / static_cast<float>(b - a);
   }
 
@@ -141,6 +146,10 @@ class edge_detector {
   enum stage { hum1, hum2, stage1, stage2, stages };
   static constexpr std::size_t history = 2;       // samples the median of three looks back
   static constexpr std::size_t level_blocks = 4;  // the level moves once in so many blocks
+  // Filtered samples kept from the runs before, so that mean_between
+  // reaches over a pulse that began in an earlier buffer: a buffer's worth,
+  // far more than three of the longest pulses a lead-in may have.
+  static constexpr std::size_t recent_frames = 16384;
 
   // What a block of four samples does to the linear stages: columns of the
   // four outputs and of the next state, for each state and each input.
@@ -192,6 +201,15 @@ class edge_detector {
   float filter_one(const float* in);
   void gather(const float* samples, std::size_t count, std::size_t stride);
   void keep_history(std::size_t count);
+  void keep_recent();
+  // The filtered sample `j` frames after the start of this run; negative
+  // counts back into the runs before.
+  float filtered_at(long j) const {
+    if (j < 0) return recent_[recent_.size() - static_cast<std::size_t>(-j)];
+    const auto i = static_cast<std::size_t>(j);
+    return i < output_.size() * block_frames ? output_[i / block_frames][i % block_frames]
+                                             : tail_[i - output_.size() * block_frames];
+  }
   // An edge where the threshold was crossed between the last frame and
   // this one.
   edge flip(float x, float threshold, std::int64_t frame) {
@@ -216,9 +234,12 @@ class edge_detector {
   float previous_ = 0;
   bool is_high_ = false;
   std::int64_t frame_ = 0;
-  unsigned tunings_ = 0;  // counts the calls of tune
+  std::int64_t run_start_ = 0;  // the frame at which the run under way began
+  unsigned tunings_ = 0;        // counts the calls of tune
   std::vector<float> input_ = std::vector<float>(history);
   std::vector<lanes> output_, states_;  // of each block: the filtered samples and the state after it
+  std::vector<float> tail_;             // the filtered samples after the last whole block
+  std::vector<float> recent_;           // the last filtered samples before this run, at most recent_frames
 };
 
 }  // namespace beepread

@@ -23,9 +23,6 @@ constexpr double largest_period = 4000.0;               // frames: far below any
 constexpr double grid_bound_period = 4.0;               // frames: below, the grid shapes the pulses
 constexpr double near_bound_period = 3.6;               // frames: a long pulse lasts 7 frames or more
 constexpr double near_bound_threshold = 5.5;            // midway between a short of 4 and a long of 7
-constexpr double sliver = 0.5;                          // of a short pulse: a split, joined to the next
-constexpr double odd_misfit = 0.3;                      // of a short pulse from either width: a broken pulse
-constexpr double whole_misfit = 0.15;                   // of a short pulse: two broken ones that make one whole
 constexpr double too_long = 1.6;                        // of a long pulse: not a pulse any more
 constexpr unsigned outlier_limit = 8;                   // broken pulses in a row that end a lead-in
 constexpr unsigned smallest_mark = 4;                   // long, then short pulses of a tape mark
@@ -42,7 +39,6 @@ constexpr unsigned lead_in_after_byte = 24;  // short pulses past the stop pulse
 constexpr double doubtful_margin = 0.35;     // of the way from the threshold to a nominal pulse
 constexpr double tracking = 1.0 / 32;        // the pulse widths follow speed drift this fast
 constexpr double track_clamp = 0.3;          // of the width: the most one pulse may pull it
-constexpr double sureness_scale = 100;       // a byte's margin kept in hundredths
 constexpr double largest_sureness = 255;
 
 }  // namespace
@@ -59,40 +55,12 @@ std::uint16_t checksum_at(const std::vector<std::uint8_t>& bytes, std::size_t n)
 
 void tape_parser::pulse(double period, double end) {
   if (state_ == state::hunt) return hunt(period, end);
-  if (period < short_ * sliver) {
-    if (state_ == state::bytes) notes_.split = true;
-    // A sliver of a pulse split by noise: joined to the pulse held back
-    // when that makes it fit better, else to the next one.
-    if (held_ > 0 && misfit(held_ + period) < misfit(held_)) {
-      held_ += period;
-      held_end_ = end;
-    } else {
-      pending_ += period;
-    }
-    return;
-  }
-  period += pending_;
-  pending_ = 0;
-  if (join_broken_ && held_ > 0 && misfit(held_) > odd_misfit * short_ && misfit(period) > odd_misfit * short_ &&
-      misfit(held_ + period) < whole_misfit * short_) {
-    // Two pulses that fit neither width but together fit one: a pulse
-    // split by noise further in than a sliver, or two short ones with
-    // the edge between them moved, so the byte stays doubtful.
-    if (state_ == state::bytes) notes_.split = true;
-    held_ += period;
-    held_end_ = end;
-    held_joined_ = true;
-    return;
-  }
-  const double held = held_, held_end = held_end_;
-  const bool joined = held_joined_;
-  held_ = period;
-  held_end_ = end;
-  held_joined_ = false;
-  if (held > 0) take(held, held_end, joined);
+  const pulse_joiner::outcome out = joiner_.add(period, end, {short_, long_});
+  if (out.split && state_ == state::bytes) read_.split = true;
+  if (out.taken) take(*out.taken);
   if (state_ == state::hunt) {
-    held_ = 0;
-    hunt(period, end);
+    joiner_.clear();
+    hunt(out.held, end);
   }
 }
 
@@ -114,22 +82,19 @@ double tape_parser::short_long_threshold() const {
   return (short_ + after[0] + long_ + after[1]) / 2;
 }
 
-double tape_parser::misfit(double period) const {
-  return std::min(std::abs(period - short_), std::abs(period - long_));
-}
-
-void tape_parser::take(double period, double end, bool joined) {
-  const double start = end - period;
+void tape_parser::take(const whole_pulse& p) {
+  const double period = p.period, start = p.end - period;
   if (period > long_ * too_long) {
     if (state_ == state::bytes || ++outliers_ > outlier_limit) {
-      held_ = 0;  // what follows the break starts a new hunt
+      joiner_.clear();  // what follows the break starts a new hunt
       stop(start, false);
     }
     return;
   }
   const double threshold = short_long_threshold();
   const bool is_long = period >= threshold;
-  const double margin = joined ? 0 : std::abs(period - threshold) / ((long_ - short_) / 2);
+  // A pulse joined from two broken ones may be either.
+  const double margin = p.joined ? 0 : std::abs(period - threshold) / ((long_ - short_) / 2);
   if (follow_echo_) track_echo(period, is_long);
   track(period, is_long);
   switch (state_) {
@@ -188,7 +153,7 @@ void tape_parser::hunt(double period, double end) {
   state_ = state::lead_in;
   shorts_ = run_;
   outliers_ = 0;
-  pending_ = held_ = 0;
+  joiner_.clear();
   lead_in_start_ = run_start_;
   echo_ = {};
   after_long_ = false;
@@ -242,54 +207,45 @@ void tape_parser::mark(bool is_long) {
 void tape_parser::start_block() {
   state_ = state::bytes;
   kind_ = !data_only_ && mark_longs_ >= information_mark ? kind::information : kind::data;
-  bytes_.clear();
-  byte_readings_.clear();
-  sureness_.clear();
-  notes_ = {};
-  have_start_ = false;
+  read_ = {};
+  byte_ = {};
   stop_pulses_ = -1;
   block_period_ = short_;
 }
 
 void tape_parser::begin_byte(double start, double margin) {
-  have_start_ = true;
-  bits_ = stops_ = value_ = 0;
-  byte_start_ = start;
-  byte_margin_ = margin;
-  byte_weak_ = 0;
-  all_short_ = true;
+  byte_ = {.started = true, .start = start, .margin = margin};
 }
 
 void tape_parser::byte_pulse(bool is_long, double margin, double start) {
-  if (!have_start_) {
+  if (!byte_.started) {
     if (is_long) return begin_byte(start, margin);
     close_block(false, start, false);  // a short pulse where a start pulse was due
     return lose_lock();
   }
-  byte_margin_ = std::min(byte_margin_, margin);
-  if (bits_ < 8) {
+  byte_.margin = std::min(byte_.margin, margin);
+  if (byte_.bits < bits_per_byte) {
     // A pulse joined from two broken ones (margin 0) may be either.
-    if (margin < sure_margin) byte_weak_ |= margin == 0 ? weak_long | weak_short : is_long ? weak_long : weak_short;
-    value_ = value_ << 1 | (is_long ? 1u : 0u);
-    all_short_ = all_short_ && !is_long;
-    ++bits_;
+    if (margin < sure_margin) byte_.weak |= margin == 0 ? weak_long | weak_short : is_long ? weak_long : weak_short;
+    byte_.value = byte_.value << 1 | (is_long ? 1u : 0u);
+    byte_.all_short = byte_.all_short && !is_long;
+    ++byte_.bits;
     return;
   }
   if (!is_long) {
     const unsigned expected = stop_pulses_ < 0 ? largest_stop_count : static_cast<unsigned>(stop_pulses_);
-    if (++stops_ <= expected + lead_in_after_byte) return;
+    if (++byte_.stops <= expected + lead_in_after_byte) return;
     // Short pulses go on: the last start pulse was the block's closing long
     // pulse, and a lead-in follows; or the framing is lost.
-    const double lead_in_start = byte_start_;
-    const bool clean = all_short_;
-    const unsigned run = 8 + stops_;
-    if (clean) have_start_ = false;
-    close_block(clean, byte_start_, false);
+    const double lead_in_start = byte_.start;
+    const bool clean = byte_.all_short;
+    const unsigned run = bits_per_byte + byte_.stops;
+    if (clean) byte_ = {};
+    close_block(clean, lead_in_start, false);
     return lead_in_after_block(lead_in_start, run);
   }
   finish_byte();
-  if (kind_ == kind::information && bytes_.size() == information_bytes) {
-    have_start_ = false;
+  if (kind_ == kind::information && read_.values.size() == information_bytes) {
     close_block(true, start, false);
     return lead_in_after_block(start, 0);  // the data block's lead-in
   }
@@ -297,45 +253,56 @@ void tape_parser::byte_pulse(bool is_long, double margin, double start) {
 }
 
 void tape_parser::finish_byte() {
-  const bool framed = stop_pulses_ < 0 || stops_ == static_cast<unsigned>(stop_pulses_);
-  if (stop_pulses_ < 0) stop_pulses_ = static_cast<int>(stops_);
-  bytes_.push_back(static_cast<std::uint8_t>(value_));
-  if (note_bytes_) {
-    byte_readings_.push_back({byte_start_, static_cast<float>(byte_margin_), framed, byte_weak_});
-    sureness_.push_back(static_cast<std::uint8_t>(std::min(byte_margin_ * sureness_scale, largest_sureness)));
+  const bool framed = stop_pulses_ < 0 || byte_.stops == static_cast<unsigned>(stop_pulses_);
+  if (stop_pulses_ < 0) stop_pulses_ = static_cast<int>(byte_.stops);
+  const auto value = static_cast<std::uint8_t>(byte_.value);
+  // In short pulses: the long start pulse, a long pulse for each 1 bit and
+  // a short one for each 0, the stop pulses.
+  const unsigned length = 2 + bits_per_byte + static_cast<unsigned>(std::popcount(value)) + byte_.stops;
+  read_.add(value, length, {byte_.start, static_cast<float>(byte_.margin), framed, byte_.weak}, byte_.margin,
+            note_bytes_);
+  byte_ = {};
+}
+
+void block_bytes::add(std::uint8_t value, unsigned length, const byte_reading& reading, double margin, bool noted) {
+  values.push_back(value);
+  if (noted) {
+    readings.push_back(reading);
+    sureness.push_back(static_cast<std::uint8_t>(std::min(margin * sureness_scale, largest_sureness)));
   }
-  const std::size_t i = bytes_.size() - 1;
-  block_notes& n = notes_;
-  if (i == 0) n.first_start = byte_start_;
-  if (!framed) {
-    if (n.first_unframed == block_notes::none) n.first_unframed = i, n.first_unframed_start = byte_start_;
-    n.last_unframed = i;
+  const std::size_t i = values.size() - 1;
+  const double start = reading.start;
+  if (i == 0) first_start = start;
+  span += last_length;
+  last_start = start;
+  last_length = length;
+  if (!reading.framed) {
+    if (first_unframed == none) first_unframed = i, first_unframed_start = start;
+    last_unframed = i;
   }
-  if (byte_margin_ < doubtful_margin && n.first_weak == block_notes::none)
-    n.first_weak = i, n.first_weak_start = byte_start_;
-  if (n.weakest == block_notes::none || byte_margin_ < n.weakest_margin)
-    n.weakest = i, n.weakest_start = byte_start_, n.weakest_margin = byte_margin_;
-  have_start_ = false;
+  if (margin < doubtful_margin && first_weak == none) first_weak = i, first_weak_start = start;
+  if (weakest == none || margin < weakest_margin) weakest = i, weakest_start = start, weakest_margin = margin;
 }
 
 void tape_parser::stop(double time, bool recording_ended) {
-  const double held = held_;
-  held_ = 0;
-  if (held > 0 && state_ != state::hunt) {
-    take(held, held_end_, held_joined_);
-    if (held_end_ > time) time = held_end_;
+  const std::optional<whole_pulse> held = joiner_.release();
+  if (held && state_ != state::hunt) {
+    take(*held);
+    if (held->end > time) time = held->end;
   }
   if (state_ == state::bytes) {
     // A long pulse after a whole byte may be a data block's closing one: a
     // failure there is damage, not a cut, unless the information block
     // promised more bytes. An information block has its size.
-    if (have_start_ && bits_ == 0 && kind_ == kind::data && bytes_.size() >= promised_size()) recording_ended = false;
-    bool clean = !have_start_ || bits_ == 0;
-    if (have_start_ && bits_ == 8 && stop_pulses_ >= 0 && stops_ == static_cast<unsigned>(stop_pulses_)) {
+    if (byte_.started && byte_.bits == 0 && kind_ == kind::data && read_.values.size() >= promised_size())
+      recording_ended = false;
+    bool clean = !byte_.started || byte_.bits == 0;
+    if (byte_.started && byte_.bits == bits_per_byte && stop_pulses_ >= 0 &&
+        byte_.stops == static_cast<unsigned>(stop_pulses_)) {
       finish_byte();  // the closing long pulse is missing, the byte is whole
       clean = true;
     }
-    if (clean) have_start_ = false;
+    if (clean) byte_ = {};
     close_block(clean, time, recording_ended);
   }
   lose_lock();
@@ -351,17 +318,54 @@ std::size_t tape_parser::promised_size() const {
 void tape_parser::lose_lock() {
   state_ = state::hunt;
   run_ = 0;
-  pending_ = 0;
-  held_ = 0;
+  joiner_.clear();
 }
 
 void tape_parser::close_block(bool clean, double time, bool recording_ended) {
+  const bool information = kind_ == kind::information;
+  block b = make_block(read_, {.information = information,
+                               .clean = clean,
+                               .time = time,
+                               .recording_ended = recording_ended,
+                               .cut_byte = byte_.started ? std::optional<double>(byte_.start) : std::nullopt});
+  if (information || data_only_ || !expect_data_ || files_.empty() || files_.back().data) {
+    files_.push_back({lead_in_start_,
+                      time,
+                      block_period_,
+                      static_cast<unsigned>(std::max(stop_pulses_, 0)),
+                      {},
+                      {},
+                      read_.period(block_period_)});
+  }
+  files_.back().end_time = time;
+  (information ? files_.back().information : files_.back().data) = std::move(b);
+  expect_data_ = information;
+  read_ = {};
+}
+
+namespace {
+
+// Where a block that failed looks doubtful first: `n` its bytes.
+double doubtful_time(const block_bytes& read, std::size_t n, const block_end& end, bool clean) {
+  if (read.first_unframed < n) return read.first_unframed_start;
+  if (!clean) return end.cut_byte.value_or(end.time);
+  if (read.first_weak < n) return read.first_weak_start;
+  if (read.weakest < n) return read.weakest_start;
+  return end.time;
+}
+
+}  // namespace
+
+block make_block(const block_bytes& read, const block_end& end) {
+  const std::vector<std::uint8_t>& bytes = read.values;
+  const bool data = !end.information;
+  bool clean = end.clean;
   block b;
-  std::size_t n = bytes_.size();
-  const bool complete = clean && n >= checksum_size && (kind_ == kind::data || n == information_bytes);
-  bool framed = notes_.first_unframed == block_notes::none;
-  if (n >= checksum_size && kind_ == kind::data &&
-      !(complete && framed && count_ones(bytes_, n - checksum_size) == checksum_at(bytes_, n))) {
+  std::size_t n = bytes.size();
+  const bool complete = clean && n >= checksum_size && (data || n == information_bytes);
+  bool framed = read.first_unframed == block_bytes::none;
+  if (n >= checksum_size && data &&
+      !(complete && framed && count_ones(bytes, n - checksum_size) == checksum_at(bytes, n))) {
     // Noise after the closing long pulse can pass for a few bytes: end
     // the block where its checksum and framing hold, if that is just
     // before the bytes that broke.
@@ -369,56 +373,37 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
     // noise: the block was cut, and a checksum found further back would
     // only be a coincidence.
     for (std::size_t m = n - 1; m >= checksum_size && n - m <= trim_search; --m) {
-      const bool tail_broken = (!clean && !recording_ended) || (!framed && notes_.last_unframed >= m);
-      const bool head_framed = framed || notes_.first_unframed >= m;
-      if (tail_broken && head_framed && count_ones(bytes_, m - checksum_size) == checksum_at(bytes_, m)) {
+      const bool tail_broken = (!clean && !end.recording_ended) || (!framed && read.last_unframed >= m);
+      const bool head_framed = framed || read.first_unframed >= m;
+      if (tail_broken && head_framed && count_ones(bytes, m - checksum_size) == checksum_at(bytes, m)) {
         n = m;
         clean = framed = true;
-        have_start_ = false;
         break;
       }
     }
   }
-  b.complete = clean && n >= checksum_size && (kind_ == kind::data || n == information_bytes);
+  b.complete = clean && n >= checksum_size && (data || n == information_bytes);
   b.framing_ok = clean && framed;
 
   if (n >= checksum_size) {
-    b.bytes.assign(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(n - checksum_size));
-    b.checksum_on_tape = checksum_at(bytes_, n);
-    b.checksum_of_bytes = count_ones(bytes_, n - checksum_size);
+    b.bytes.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n - checksum_size));
+    b.checksum_on_tape = checksum_at(bytes, n);
+    b.checksum_of_bytes = count_ones(bytes, n - checksum_size);
   } else {
-    b.bytes.assign(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(n));
+    b.bytes.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
   }
   // A block that the end of the recording broke off, wherever, with every
   // byte before framed: a cut, not damage.
-  b.recording_ended = recording_ended && !b.good() && notes_.first_unframed == block_notes::none;
-  b.first_byte_time = n == 0 ? time : notes_.first_start;
+  b.recording_ended = end.recording_ended && !b.good() && read.first_unframed == block_bytes::none;
+  b.first_byte_time = n == 0 ? end.time : read.first_start;
   // Of a block broken off, where the recording ends: in the byte cut short.
-  b.doubtful_time = b.recording_ended ? (have_start_ ? byte_start_ : time) : doubtful_time(n, clean, time);
-  b.weakest_margin = block_margin();
-  if (note_bytes_) {
-    b.readings.assign(byte_readings_.begin(), byte_readings_.begin() + static_cast<std::ptrdiff_t>(n));
-    b.sureness.assign(sureness_.begin(), sureness_.begin() + static_cast<std::ptrdiff_t>(n));
+  b.doubtful_time = b.recording_ended ? end.cut_byte.value_or(end.time) : doubtful_time(read, n, end, clean);
+  b.weakest_margin = read.margin();
+  if (!read.readings.empty()) {
+    b.readings.assign(read.readings.begin(), read.readings.begin() + static_cast<std::ptrdiff_t>(n));
+    b.sureness.assign(read.sureness.begin(), read.sureness.begin() + static_cast<std::ptrdiff_t>(n));
   }
-
-  if (kind_ == kind::information || data_only_ || !expect_data_ || files_.empty() || files_.back().data) {
-    files_.push_back({lead_in_start_, time, block_period_, static_cast<unsigned>(std::max(stop_pulses_, 0)), {}, {}});
-  }
-  files_.back().end_time = time;
-  (kind_ == kind::information ? files_.back().information : files_.back().data) = std::move(b);
-  expect_data_ = kind_ == kind::information;
-  bytes_.clear();
-  byte_readings_.clear();
-  sureness_.clear();
-  notes_ = {};
-}
-
-double tape_parser::doubtful_time(std::size_t n, bool clean, double time) const {
-  if (notes_.first_unframed < n) return notes_.first_unframed_start;
-  if (!clean) return have_start_ ? byte_start_ : time;
-  if (notes_.first_weak < n) return notes_.first_weak_start;
-  if (notes_.weakest < n) return notes_.weakest_start;
-  return time;
+  return b;
 }
 
 }  // namespace beepread

@@ -11,10 +11,13 @@
 #include <optional>
 #include <vector>
 
+#include "beepread/pulse_joiner.h"
 #include "common/tape_layout.h"
 
 namespace beepread {
 
+// A byte's bits, highest first, between its start and stop pulses.
+constexpr unsigned bits_per_byte = 8;
 // A block ends in its checksum: the count of its bytes' 1 bits, modulo
 // 65536, in two bytes, high first.
 constexpr std::size_t checksum_size = 2;
@@ -29,6 +32,8 @@ std::uint16_t checksum_at(const std::vector<std::uint8_t>& bytes, std::size_t n)
 // A bit pulse nearer the short/long threshold than this (see byte_reading)
 // may have been misread.
 constexpr double sure_margin = 0.15;
+// A byte's margin as block::sureness keeps it: in hundredths.
+constexpr double sureness_scale = 100;
 // Of a byte: a bit pulse read long, or one read short, lay within
 // sure_margin of the threshold.
 constexpr std::uint8_t weak_long = 1, weak_short = 2;
@@ -56,8 +61,8 @@ struct block {
   // the checksum's too, so that the readings of a block can vote byte by
   // byte and check each other.
   std::vector<byte_reading> readings;
-  // Of every byte, the checksum's too, its margin in hundredths (at most
-  // 255): how sure the reading was of it.
+  // Of every byte, the checksum's too, its margin times sureness_scale
+  // (at most 255): how sure the reading was of it.
   std::vector<std::uint8_t> sureness;
   std::uint16_t checksum_on_tape = 0;
   std::uint16_t checksum_of_bytes = 0;
@@ -83,19 +88,66 @@ struct found_file {
   unsigned stop_pulses = 0;
   std::optional<block> information;
   std::optional<block> data;
+  // Frames: the mean short pulse of the first block's bytes, from the
+  // first byte's start to the last's. Alike in every reading, as each edge
+  // ends one pulse and begins the next, where short_period follows the
+  // last pulses before the block, which the filters move.
+  double byte_period = 0;
+};
+
+// The bytes of a block being read, its checksum's among them, and what
+// they showed so far, kept as the block grows so that memory holds the
+// bytes alone.
+struct block_bytes {
+  static constexpr std::size_t none = static_cast<std::size_t>(-1);
+  std::vector<std::uint8_t> values;
+  // Kept when the parser notes bytes, one for each of values.
+  std::vector<byte_reading> readings;
+  std::vector<std::uint8_t> sureness;
+  double first_start = 0, last_start = 0;
+  unsigned span = 0, last_length = 0;  // short pulses from the first byte's start to the last's; the last byte's
+  std::size_t first_unframed = none, last_unframed = none, first_weak = none, weakest = none;
+  double first_unframed_start = 0, first_weak_start = 0, weakest_start = 0, weakest_margin = 0;
+  bool split = false;  // a pulse broken by noise was joined
+
+  // A byte read whole, `length` short pulses long; `noted`: its reading
+  // kept as well.
+  void add(std::uint8_t value, unsigned length, const byte_reading& reading, double margin, bool noted);
+  // The mean short pulse over the bytes; `otherwise` for fewer than two.
+  double period(double otherwise) const { return span > 0 ? (last_start - first_start) / span : otherwise; }
+  // The block's margin so far: its weakest byte's, 0 after a split pulse.
+  double margin() const { return split || weakest == none ? 0 : weakest_margin; }
+};
+
+// How the reading of a block ended.
+struct block_end {
+  bool information = false;             // an information block, whose size is fixed
+  bool clean = false;                   // at a byte's end
+  double time = 0;                      // frames
+  bool recording_ended = false;         // the recording stops inside the block
+  std::optional<double> cut_byte = {};  // frames: where the byte left unfinished began
+};
+
+// The block that the bytes read make: ended where its checksum and framing
+// hold, when noise after the closing pulse passed for a few more bytes.
+block make_block(const block_bytes& read, const block_end& end);
+
+// How a parser reads its pulses.
+struct parser_settings {
+  bool data_only = false;    // data blocks only, no information blocks
+  bool follow_echo = false;  // learn how the pulse after a long one is measured, and move the threshold by it
+  bool note_bytes = false;   // keep how each byte was read, for the vote and the cross-check of several readings
+  bool join_broken = false;  // join two broken pulses that together fit one (see pulse_joiner)
 };
 
 class tape_parser {
  public:
   static constexpr std::size_t sure_bytes = 4;  // read surely before reads_surely tells
-  // `follow_echo`: learn how the pulse after a long one is measured, and
-  // move the threshold by it. `note_bytes`: keep how each byte was read,
-  // for the vote and the cross-check of several readings. `join_broken`:
-  // take two pulses that fit neither width but together fit one as one,
-  // split by noise (where filters shift edges, they are as often two
-  // short pulses with the edge between them moved).
-  explicit tape_parser(bool data_only, bool follow_echo = false, bool note_bytes = false, bool join_broken = false)
-      : data_only_(data_only), follow_echo_(follow_echo), note_bytes_(note_bytes), join_broken_(join_broken) {}
+  explicit tape_parser(const parser_settings& settings)
+      : data_only_(settings.data_only),
+        follow_echo_(settings.follow_echo),
+        note_bytes_(settings.note_bytes),
+        joiner_(settings.join_broken) {}
 
   // A whole pulse of `period` frames, ending at `end` frames.
   void pulse(double period, double end);
@@ -109,7 +161,7 @@ class tape_parser {
   // least `margin` from the threshold (see byte_reading), with no pulse
   // split.
   bool reads_surely(double margin) const {
-    return state_ == state::bytes && bytes_.size() >= sure_bytes && block_margin() >= margin;
+    return state_ == state::bytes && read_.values.size() >= sure_bytes && read_.margin() >= margin;
   }
   // Drops what it was reading and hunts afresh.
   void rest() { lose_lock(); }
@@ -123,23 +175,16 @@ class tape_parser {
  private:
   enum class state { hunt, lead_in, mark_long, mark_short, bytes };
   enum class kind { information, data };
-  // What the block's bytes showed so far, kept as it grows, so that memory
-  // holds the bytes alone.
-  struct block_notes {
-    static constexpr std::size_t none = static_cast<std::size_t>(-1);
-    double first_start = 0;
-    std::size_t first_unframed = none, last_unframed = none, first_weak = none, weakest = none;
-    double first_unframed_start = 0, first_weak_start = 0, weakest_start = 0, weakest_margin = 0;
-    bool split = false;  // a pulse broken by noise was joined
+  void take(const whole_pulse& p);
+  // The byte being read: its start pulse, then its bits and stop pulses.
+  struct byte_in_hand {
+    bool started = false;  // its start pulse was read
+    unsigned bits = 0, stops = 0, value = 0;
+    double start = 0;   // frames: where its start pulse began
+    double margin = 0;  // of its weakest pulse (see byte_reading)
+    std::uint8_t weak = 0;
+    bool all_short = true;  // no bit pulse was long
   };
-
-  // `joined`: two broken pulses taken as one, whose reading is doubtful.
-  void take(double period, double end, bool joined = false);
-  // The block's margin so far: its weakest byte's, 0 after a split pulse.
-  double block_margin() const {
-    return notes_.split || notes_.weakest == block_notes::none ? 0 : notes_.weakest_margin;
-  }
-  double misfit(double period) const;
   double short_long_threshold() const;
   void hunt(double period, double end);
   void note_lead_in(double time);
@@ -150,7 +195,6 @@ class tape_parser {
   void begin_byte(double start, double margin);
   void finish_byte();
   void close_block(bool clean, double time, bool recording_ended);
-  double doubtful_time(std::size_t n, bool clean, double time) const;
   void lose_lock();
   // The bytes of the data block being read, its checksum's too, as its
   // information block gives them; 0 when unknown.
@@ -162,13 +206,9 @@ class tape_parser {
   bool data_only_;
   bool follow_echo_;
   bool note_bytes_;
-  bool join_broken_;
+  pulse_joiner joiner_;
   state state_ = state::hunt;
   double short_ = 0, long_ = 0;
-  double pending_ = 0;  // a sliver of a pulse, joined to the next one
-  double held_ = 0;     // the last pulse, taken when the next shows it whole
-  double held_end_ = 0;
-  bool held_joined_ = false;  // the pulse held was joined from two broken ones
   // How much longer than the mean a short (0) or long (1) pulse is after a
   // short (0) or long (1) one, and which the last pulse was.
   std::array<std::array<double, 2>, 2> echo_ = {};
@@ -185,16 +225,9 @@ class tape_parser {
 
   // the block being read
   kind kind_ = kind::data;
-  std::vector<std::uint8_t> bytes_;
-  std::vector<byte_reading> byte_readings_;
-  std::vector<std::uint8_t> sureness_;
-  block_notes notes_;
-  bool have_start_ = false;  // the start pulse of the byte in hand was read
-  unsigned bits_ = 0, stops_ = 0, value_ = 0;
+  block_bytes read_;
+  byte_in_hand byte_;
   int stop_pulses_ = -1;  // measured on the first byte of the block
-  double byte_start_ = 0, byte_margin_ = 0;
-  std::uint8_t byte_weak_ = 0;
-  bool all_short_ = true;
   double block_period_ = 0;
 
   std::vector<found_file> files_;

@@ -61,7 +61,7 @@ TEST(tape_parser, tells_short_from_long_pulses_on_the_sample_grid) {
   // Pulses of exactly 4 frames measured a little under, and one short
   // pulse measured 0.7 frames long; at 2.1 frames, one short pulse of 3.
   for (const row& r : {row{3.98, 0.7}, row{2.1, 0.9}, row{6, 1.5}}) {
-    const block b = read(tape_parser(true), r.width, r.stretched);
+    const block b = read(tape_parser({.data_only = true}), r.width, r.stretched);
     EXPECT_TRUE(b.good()) << r.width;
     EXPECT_EQ(b.bytes, std::vector<std::uint8_t>(bytes.begin(), bytes.end())) << r.width;
   }
@@ -70,7 +70,7 @@ TEST(tape_parser, tells_short_from_long_pulses_on_the_sample_grid) {
 TEST(tape_parser, joins_a_pulse_that_noise_split_and_doubts_its_byte) {
   constexpr double width = 6;
   // A long pulse in pieces of 3.5 and 8.5 frames, neither a width.
-  const block joined = read(tape_parser(true, false, true, true), width, 0, 3.5);
+  const block joined = read(tape_parser({.data_only = true, .note_bytes = true, .join_broken = true}), width, 0, 3.5);
   EXPECT_TRUE(joined.good());
   EXPECT_EQ(joined.bytes, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   ASSERT_EQ(joined.sureness.size(), bytes.size() + checksum_size);
@@ -79,7 +79,61 @@ TEST(tape_parser, joins_a_pulse_that_noise_split_and_doubts_its_byte) {
   EXPECT_EQ(joined.weakest_margin, 0);  // the plain trigger's reading would not count
   // Without joining, two short pulses where a long one was: the byte
   // slips out of its frame.
-  EXPECT_FALSE(read(tape_parser(true, false, true), width, 0, 3.5).framing_ok);
+  EXPECT_FALSE(read(tape_parser({.data_only = true, .note_bytes = true}), width, 0, 3.5).framing_ok);
+}
+
+// The bytes `values` and their checksum, as the parser notes them, a byte
+// every 100 frames; `margin` for each, the byte at `unframed` (if any) out
+// of its frame.
+block_bytes noted(std::vector<std::uint8_t> values, std::size_t unframed = block_bytes::none) {
+  const std::uint16_t ones = count_ones(values, values.size());
+  values.insert(values.end(), {static_cast<std::uint8_t>(ones >> 8), static_cast<std::uint8_t>(ones)});
+  block_bytes read;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    read.add(values[i], 10, {100.0 * static_cast<double>(i), 0.8f, i != unframed}, 0.8, true);
+  return read;
+}
+
+TEST(make_block, ends_a_block_where_its_checksum_and_framing_hold) {
+  const std::vector<std::uint8_t> data{0x12, 0x34, 0x56};
+  block_bytes noise = noted(data);
+  for (std::uint8_t extra : {0xF0, 0x0F}) noise.add(extra, 10, {700, 0.8f, true}, 0.8, true);
+  struct row {
+    const char* what;
+    block_bytes read;
+    block_end end;
+    bool good, recording_ended;
+    std::size_t bytes;
+    double doubtful_time;
+  };
+  const row rows[] = {
+      {"whole", noted(data), {.clean = true, .time = 500}, true, false, 3, 500},
+      {"noise after the closing pulse", noise, {.time = 800, .cut_byte = 800}, true, false, 3, 800},
+      // Cut where the recording ends: a checksum found further back is a
+      // coincidence, and the byte cut short is where it failed.
+      {"cut by the end", noise, {.time = 800, .recording_ended = true, .cut_byte = 790}, false, true, 5, 790},
+      {"a byte out of its frame", noted(data, 1), {.clean = true, .time = 500}, false, false, 3, 100},
+      {"information, too short", noted(data), {.information = true, .clean = true, .time = 500}, false, false, 3, 0},
+  };
+  for (const row& r : rows) {
+    const block b = make_block(r.read, r.end);
+    EXPECT_EQ(b.good(), r.good) << r.what;
+    EXPECT_EQ(b.recording_ended, r.recording_ended) << r.what;
+    EXPECT_EQ(b.bytes.size(), r.bytes) << r.what;
+    EXPECT_EQ(b.readings.size(), b.bytes.size() + checksum_size) << r.what;
+    EXPECT_EQ(b.first_byte_time, 0) << r.what;
+    if (!b.good()) {
+      EXPECT_EQ(b.doubtful_time, r.doubtful_time) << r.what;
+    }
+  }
+}
+
+TEST(block_bytes, measures_the_short_pulse_from_the_first_byte_to_the_last) {
+  // Bytes 10 short pulses long every 100 frames, whatever their margins.
+  EXPECT_EQ(noted({0x12, 0x34}).period(0), 10);
+  block_bytes one;
+  one.add(0x12, 10, {100, 0.8f, true}, 0.8, false);
+  EXPECT_EQ(one.period(6), 6);
 }
 
 }  // namespace
