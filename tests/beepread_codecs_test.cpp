@@ -20,7 +20,8 @@ const std::string lame = LAME_PATH;
 const std::string opusenc = OPUSENC_PATH;
 const std::string opusdec = OPUSDEC_PATH;
 
-// One step of a chain: a program and its arguments, where "IN" and "OUT"
+// One step of a chain: a program and its arguments (sox without dither,
+// which is random), where "IN" and "OUT"
 // stand for the step's input and output files.
 struct step {
   const std::string& program;
@@ -116,11 +117,11 @@ TEST(beepread_codecs, a_voice_codec_ends_with_a_note_on_the_likely_cause) {
   temp_dir dir;
   render(dir);
   std::string missing;
-  const std::string wav =
-      run_chain(dir,
-                {"GSM 06.10 (sox)",
-                 {{sox, {"IN", "-r", "8000", "-c", "1", "OUT"}, "a.gsm"}, {sox, {"IN", "-b", "16", "OUT"}, "a.wav"}}},
-                missing);
+  const std::string wav = run_chain(
+      dir,
+      {"GSM 06.10 (sox)",
+       {{sox, {"-D", "IN", "-r", "8000", "-c", "1", "OUT"}, "a.gsm"}, {sox, {"-D", "IN", "-b", "16", "OUT"}, "a.wav"}}},
+      missing);
   const program_result result = run_program(beepread, {"-d", wav, dir.path("out.bin")});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "file 1: damaged data block, first doubtful byte at 5.540 s\nbeepread: " + wav +
