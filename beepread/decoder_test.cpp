@@ -74,7 +74,9 @@ TEST(decoder_first_readings, settle_only_when_every_lead_in_gave_a_good_file_rea
   nothing.silence(20000);
   signal broken;
   broken.block({0x12, 0x34});
-  broken.samples.resize(broken.samples.size() - 4000 - 10 * short_half);  // cut inside the checksum
+  // Cut two bits before the end of the checksum: its last bit alone, the
+  // count of 1 bits would give.
+  broken.samples.resize(broken.samples.size() - 4000 - 12 * short_half);
   // The first bit's short pulse drawn out to 1.4 times its width: still
   // short, but near the threshold.
   signal doubtful = clean;

@@ -115,6 +115,24 @@ std::string block_failure(const std::string& who, const char* which, const block
   return format("%s: damaged %s block, first doubtful byte at %.3f s\n", who.c_str(), which, b.doubtful_time / rate);
 }
 
+// A voice codec at a low rate (GSM, AMR, Opus at 24 kbit/s and below)
+// rebuilds the pulses as it would speech, and shifts edges all through a
+// block: a damaged block where many of the bytes read came without their
+// frame. Noise, filters and music codecs, on our sweeps, leave at most
+// about a fifth of a damaged block's bytes unframed.
+constexpr double codec_unframed_share = 0.25;
+constexpr std::size_t codec_telling_bytes = 32;  // fewer tell nothing
+constexpr char codec_note[] =
+    "the pulses are too distorted to read; a lossy voice codec? Record the tape again as WAV or FLAC, "
+    "or through a music codec at 64 kbit/s or more";
+
+bool distorted_as_by_a_codec(const block& b) {
+  if (b.good() || b.recording_ended || b.readings.size() < codec_telling_bytes) return false;
+  const auto unframed =
+      std::count_if(b.readings.begin(), b.readings.end(), [](const byte_reading& r) { return !r.framed; });
+  return static_cast<double>(unframed) >= codec_unframed_share * static_cast<double>(b.readings.size());
+}
+
 std::vector<std::uint8_t> image_of(const found_file& f, bool data_only) {
   std::vector<std::uint8_t> bytes;
   if (!data_only) {
@@ -211,6 +229,13 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
         {to_directory ? o.output + "/" + image_file_name(order, info, o.data_only, names) : o.output,
          image_of(f, o.data_only), failures.empty()});
   }
+  const bool codec_distorted =
+      std::any_of(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(wanted), [](const decoded_file& d) {
+        return (d.file.information && distorted_as_by_a_codec(*d.file.information)) ||
+               (d.file.data && distorted_as_by_a_codec(*d.file.data));
+      });
+  if (codec_distorted)
+    result.messages.push_back(diagnostics::format_diagnostic("beepread", {o.recording}, "note", codec_note));
   const bool data_blocks_only =
       std::all_of(found.begin(), found.end(), [](const decoded_file& d) { return !d.file.information; });
   if (!o.data_only && data_blocks_only) {

@@ -291,6 +291,7 @@ void tape_parser::stop(double time, bool recording_ended) {
     if (held->end > time) time = held->end;
   }
   if (state_ == state::bytes) {
+    if (recording_ended) complete_cut_checksum();
     // A long pulse after a whole byte may be a data block's closing one: a
     // failure there is damage, not a cut, unless the information block
     // promised more bytes. An information block has its size.
@@ -306,6 +307,25 @@ void tape_parser::stop(double time, bool recording_ended) {
     close_block(clean, time, recording_ended);
   }
   lose_lock();
+}
+
+void tape_parser::complete_cut_checksum() {
+  // A codec's delay cuts the end of a recording that ends at its last
+  // pulse: the closing pulse and the checksum's last bit may be lost. That
+  // bit is the parity of the count of the block's 1 bits; the block's bytes
+  // give it when every byte is framed and read surely, and the fifteen
+  // bits read of the checksum agree with their count.
+  const std::size_t n = bytes_.size();
+  if (!have_start_ || bits_ != 8 - 1 || stops_ != 0 || n < 1 || notes_.split ||
+      notes_.first_unframed != block_notes::none || std::min(block_margin(), byte_margin_) < sure_margin)
+    return;
+  const std::size_t whole = kind_ == kind::information ? information_bytes : promised_size();
+  if (whole != 0 && n + 1 != whole) return;
+  const std::uint16_t count = count_ones(bytes_, n - 1);
+  if (count >> 8 != bytes_[n - 1] || (count & 0xFF) >> 1 != value_) return;
+  value_ = value_ << 1 | (count & 1u);
+  bits_ = 8;
+  stops_ = std::max(stop_pulses_, 0);
 }
 
 std::size_t tape_parser::promised_size() const {

@@ -200,6 +200,9 @@ class tape_parser {
   // information block gives them; 0 when unknown.
   std::size_t promised_size() const;
   void stop(double time, bool recording_ended);
+  // At the end of the recording: the checksum's last bit, cut off, from
+  // the count of the bytes' 1 bits when the rest of the block is sure.
+  void complete_cut_checksum();
   void track(double period, bool is_long);
   void track_echo(double period, bool is_long);
 

@@ -16,10 +16,11 @@ const std::vector<unsigned> bytes{0x5A, 0x01, 0xFF};
 // A data block whose short pulse lasts `width` frames, as the edges give
 // its pulses: `stretched` is added to the first bit of the second byte, a
 // short one, and the first bit of the third, a long one, is split at
-// `split` frames when that is not 0.
-block read(tape_parser&& parser, double width, double stretched, double split = 0) {
-  double time = 0;
-  const auto pulse = [&](double period) { parser.pulse(period, time += period); };
+// `split` frames when that is not 0. The recording ends before the last
+// `cut` pulses, else well after the block.
+block read(tape_parser&& parser, double width, double stretched, double split = 0, std::size_t cut = 0) {
+  std::vector<double> periods;
+  const auto pulse = [&](double period) { periods.push_back(period); };
   const auto run = [&](bool is_long, int n) {
     for (int i = 0; i < n; ++i) pulse(is_long ? 2 * width : width);
   };
@@ -50,7 +51,9 @@ block read(tape_parser&& parser, double width, double stretched, double split = 
   byte(ones >> 8, 3);
   byte(ones & 0xFF, 4);
   run(true, 1);
-  parser.finish(time + 100 * width);
+  double time = 0;
+  for (std::size_t i = 0; i + cut < periods.size(); ++i) parser.pulse(periods[i], time += periods[i]);
+  parser.finish(cut > 0 ? time : time + 100 * width);
   return parser.files().size() == 1 ? *parser.files()[0].data : block{};
 }
 
@@ -134,6 +137,26 @@ TEST(block_bytes, measures_the_short_pulse_from_the_first_byte_to_the_last) {
   block_bytes one;
   one.add(0x12, 10, {100, 0.8f, true}, 0.8, false);
   EXPECT_EQ(one.period(6), 6);
+}
+
+TEST(tape_parser, a_recording_cut_in_the_checksums_last_bit_gives_it_only_from_a_sure_block) {
+  constexpr double width = 6;
+  struct row {
+    const char* what;
+    std::size_t cut;  // the closing pulse, the stop pulse, then bits
+    double stretched;
+    bool good;
+  };
+  // 2.6 frames on a short pulse of 6: read right, but near the threshold.
+  for (const row& r : {row{"the last bit", 3, 0, true}, row{"two bits", 4, 0, false},
+                       row{"the last bit of a block read unsurely", 3, 2.6, false}}) {
+    const block b = read(tape_parser(true), width, r.stretched, 0, r.cut);
+    EXPECT_EQ(b.good(), r.good) << r.what;
+    EXPECT_EQ(b.recording_ended, !r.good) << r.what;
+    if (r.good) {
+      EXPECT_EQ(b.bytes, std::vector<std::uint8_t>(bytes.begin(), bytes.end())) << r.what;
+    }
+  }
 }
 
 }  // namespace
