@@ -66,7 +66,7 @@ std::string checksum_text(const block& b) {
 std::string verbose_line(unsigned order, const decoded_file& d, const recording_facts& facts,
                          tapelist::name_reader& names) {
   const found_file& f = d.file;
-  const double width_us = f.short_period / 2 / facts.sampling_rate * microseconds;
+  const double width_us = f.byte_period / 2 / facts.sampling_rate * microseconds;
   std::string line = format("file %u at %.3f s: short pulse %.1f us (speed %.3f), %u stop pulses", order,
                             f.start_time / facts.sampling_rate, width_us, default_width_us / width_us, f.stop_pulses);
   if (f.information) {

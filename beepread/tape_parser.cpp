@@ -39,7 +39,6 @@ constexpr unsigned lead_in_after_byte = 24;  // short pulses past the stop pulse
 constexpr double doubtful_margin = 0.35;     // of the way from the threshold to a nominal pulse
 constexpr double tracking = 1.0 / 32;        // the pulse widths follow speed drift this fast
 constexpr double track_clamp = 0.3;          // of the width: the most one pulse may pull it
-constexpr double sureness_scale = 100;       // a byte's margin kept in hundredths
 constexpr double largest_sureness = 255;
 
 }  // namespace
@@ -256,12 +255,16 @@ void tape_parser::byte_pulse(bool is_long, double margin, double start) {
 void tape_parser::finish_byte() {
   const bool framed = stop_pulses_ < 0 || byte_.stops == static_cast<unsigned>(stop_pulses_);
   if (stop_pulses_ < 0) stop_pulses_ = static_cast<int>(byte_.stops);
-  read_.add(static_cast<std::uint8_t>(byte_.value), {byte_.start, static_cast<float>(byte_.margin), framed, byte_.weak},
-            byte_.margin, note_bytes_);
+  const auto value = static_cast<std::uint8_t>(byte_.value);
+  // In short pulses: the long start pulse, a long pulse for each 1 bit and
+  // a short one for each 0, the stop pulses.
+  const unsigned length = 2 + bits_per_byte + static_cast<unsigned>(std::popcount(value)) + byte_.stops;
+  read_.add(value, length, {byte_.start, static_cast<float>(byte_.margin), framed, byte_.weak}, byte_.margin,
+            note_bytes_);
   byte_ = {};
 }
 
-void block_bytes::add(std::uint8_t value, const byte_reading& reading, double margin, bool noted) {
+void block_bytes::add(std::uint8_t value, unsigned length, const byte_reading& reading, double margin, bool noted) {
   values.push_back(value);
   if (noted) {
     readings.push_back(reading);
@@ -270,6 +273,9 @@ void block_bytes::add(std::uint8_t value, const byte_reading& reading, double ma
   const std::size_t i = values.size() - 1;
   const double start = reading.start;
   if (i == 0) first_start = start;
+  span += last_length;
+  last_start = start;
+  last_length = length;
   if (!reading.framed) {
     if (first_unframed == none) first_unframed = i, first_unframed_start = start;
     last_unframed = i;
@@ -323,7 +329,13 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
                                .recording_ended = recording_ended,
                                .cut_byte = byte_.started ? std::optional<double>(byte_.start) : std::nullopt});
   if (information || data_only_ || !expect_data_ || files_.empty() || files_.back().data) {
-    files_.push_back({lead_in_start_, time, block_period_, static_cast<unsigned>(std::max(stop_pulses_, 0)), {}, {}});
+    files_.push_back({lead_in_start_,
+                      time,
+                      block_period_,
+                      static_cast<unsigned>(std::max(stop_pulses_, 0)),
+                      {},
+                      {},
+                      read_.period(block_period_)});
   }
   files_.back().end_time = time;
   (information ? files_.back().information : files_.back().data) = std::move(b);

@@ -32,6 +32,8 @@ std::uint16_t checksum_at(const std::vector<std::uint8_t>& bytes, std::size_t n)
 // A bit pulse nearer the short/long threshold than this (see byte_reading)
 // may have been misread.
 constexpr double sure_margin = 0.15;
+// A byte's margin as block::sureness keeps it: in hundredths.
+constexpr double sureness_scale = 100;
 // Of a byte: a bit pulse read long, or one read short, lay within
 // sure_margin of the threshold.
 constexpr std::uint8_t weak_long = 1, weak_short = 2;
@@ -59,8 +61,8 @@ struct block {
   // the checksum's too, so that the readings of a block can vote byte by
   // byte and check each other.
   std::vector<byte_reading> readings;
-  // Of every byte, the checksum's too, its margin in hundredths (at most
-  // 255): how sure the reading was of it.
+  // Of every byte, the checksum's too, its margin times sureness_scale
+  // (at most 255): how sure the reading was of it.
   std::vector<std::uint8_t> sureness;
   std::uint16_t checksum_on_tape = 0;
   std::uint16_t checksum_of_bytes = 0;
@@ -86,6 +88,11 @@ struct found_file {
   unsigned stop_pulses = 0;
   std::optional<block> information;
   std::optional<block> data;
+  // Frames: the mean short pulse of the first block's bytes, from the
+  // first byte's start to the last's. Alike in every reading, as each edge
+  // ends one pulse and begins the next, where short_period follows the
+  // last pulses before the block, which the filters move.
+  double byte_period = 0;
 };
 
 // The bytes of a block being read, its checksum's among them, and what
@@ -97,13 +104,17 @@ struct block_bytes {
   // Kept when the parser notes bytes, one for each of values.
   std::vector<byte_reading> readings;
   std::vector<std::uint8_t> sureness;
-  double first_start = 0;
+  double first_start = 0, last_start = 0;
+  unsigned span = 0, last_length = 0;  // short pulses from the first byte's start to the last's; the last byte's
   std::size_t first_unframed = none, last_unframed = none, first_weak = none, weakest = none;
   double first_unframed_start = 0, first_weak_start = 0, weakest_start = 0, weakest_margin = 0;
   bool split = false;  // a pulse broken by noise was joined
 
-  // A byte read whole; `noted`: its reading kept as well.
-  void add(std::uint8_t value, const byte_reading& reading, double margin, bool noted);
+  // A byte read whole, `length` short pulses long; `noted`: its reading
+  // kept as well.
+  void add(std::uint8_t value, unsigned length, const byte_reading& reading, double margin, bool noted);
+  // The mean short pulse over the bytes; `otherwise` for fewer than two.
+  double period(double otherwise) const { return span > 0 ? (last_start - first_start) / span : otherwise; }
   // The block's margin so far: its weakest byte's, 0 after a split pulse.
   double margin() const { return split || weakest == none ? 0 : weakest_margin; }
 };

@@ -90,14 +90,14 @@ block_bytes noted(std::vector<std::uint8_t> values, std::size_t unframed = block
   values.insert(values.end(), {static_cast<std::uint8_t>(ones >> 8), static_cast<std::uint8_t>(ones)});
   block_bytes read;
   for (std::size_t i = 0; i < values.size(); ++i)
-    read.add(values[i], {100.0 * static_cast<double>(i), 0.8f, i != unframed}, 0.8, true);
+    read.add(values[i], 10, {100.0 * static_cast<double>(i), 0.8f, i != unframed}, 0.8, true);
   return read;
 }
 
 TEST(make_block, ends_a_block_where_its_checksum_and_framing_hold) {
   const std::vector<std::uint8_t> data{0x12, 0x34, 0x56};
   block_bytes noise = noted(data);
-  for (std::uint8_t extra : {0xF0, 0x0F}) noise.add(extra, {700, 0.8f, true}, 0.8, true);
+  for (std::uint8_t extra : {0xF0, 0x0F}) noise.add(extra, 10, {700, 0.8f, true}, 0.8, true);
   struct row {
     const char* what;
     block_bytes read;
@@ -126,6 +126,14 @@ TEST(make_block, ends_a_block_where_its_checksum_and_framing_hold) {
       EXPECT_EQ(b.doubtful_time, r.doubtful_time) << r.what;
     }
   }
+}
+
+TEST(block_bytes, measures_the_short_pulse_from_the_first_byte_to_the_last) {
+  // Bytes 10 short pulses long every 100 frames, whatever their margins.
+  EXPECT_EQ(noted({0x12, 0x34}).period(0), 10);
+  block_bytes one;
+  one.add(0x12, 10, {100, 0.8f, true}, 0.8, false);
+  EXPECT_EQ(one.period(6), 6);
 }
 
 }  // namespace

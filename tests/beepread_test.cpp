@@ -114,6 +114,24 @@ TEST(beepread_round_trip, reads_flac_and_standard_input) {
   EXPECT_TRUE(read_file(dir.path("stdin.mzt")) == image);
 }
 
+// The report measures the short pulse in the lead-in, where every reading
+// measures it alike: standard input that can be read again gets the plain
+// trigger, a pipe the filtered readings.
+TEST(beepread_round_trip, reports_the_same_from_a_file_and_from_a_pipe) {
+  temp_dir dir;
+  render(dir, hello_image(), {});
+  const std::string wav = read_file(dir.path("in.wav"));
+  const program_result file = run_program(beepread, {"-v", "-", dir.path("file.mzt")}, wav);
+  const program_result pipe = run_program_piped(beepread, {"-v", "-", dir.path("pipe.mzt")}, wav);
+  EXPECT_EQ(file.status, 0);
+  EXPECT_EQ(pipe.status, 0);
+  EXPECT_EQ(file.err,
+            "-: 24000 Hz, 1 channel, 17.756 s\n"
+            "file 1 at 0.000 s: short pulse 250.0 us (speed 1.000), 0 stop pulses, name \"HELLO\", 79 bytes, "
+            "checksums 0x0022 good, 0x00ad good\n");
+  EXPECT_EQ(pipe.err, file.err);
+}
+
 // Each kind of wear alone, then several together; the copies are made with
 // sox and numpy from beepcast's clean render.
 TEST(beepread_robustness, decodes_worn_recordings) {
