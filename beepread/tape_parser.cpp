@@ -57,7 +57,7 @@ void tape_parser::pulse(double period, double end) {
   if (state_ == state::hunt) return hunt(period, end);
   const pulse_joiner::outcome out = joiner_.add(period, end, {short_, long_});
   if (out.split && state_ == state::bytes) read_.split = true;
-  if (out.taken) take(*out.taken);
+  if (out.taken.period > 0) take(out.taken);
   if (state_ == state::hunt) {
     joiner_.clear();
     hunt(out.held, end);
