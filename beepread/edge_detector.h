@@ -28,6 +28,14 @@ inline float crossing(float before, float x, float threshold) {
   return step != 0 ? std::clamp((threshold - before) / step, 0.0f, 1.0f) : 1.0f;
 }
 
+// The edge where the signal crossed `threshold` between the frame before
+// `frame` (holding `before`) and `frame` (holding `x`), frames counted
+// from the start of the recording as both edge finders count them; its
+// time is the frame before and the fraction of the way on.
+inline edge edge_at(std::int64_t frame, float before, float x, float threshold, bool rising) {
+  return {static_cast<double>(frame - 1) + static_cast<double>(crossing(before, x, threshold)), rising};
+}
+
 // A trigger's margin: `hysteresis` of the mean level, but never so little
 // that digital silence moves it (the minimum is of full scale).
 inline float trigger_margin(float level, float hysteresis) {
@@ -91,7 +99,7 @@ class edge_detector {
       // An edge in this block, rarely two: lane by lane.
       state_ = std::bit_cast<state_array>(states_[b]);
       const unsigned tunings = tunings_;
-      const std::int64_t first = frame_ + static_cast<std::int64_t>(b * block_frames) + 1;
+      const std::int64_t first = frame_ + static_cast<std::int64_t>(b * block_frames);
       for (std::size_t k = 0; k < block_frames; ++k) {
         if (x[k] * sense > margin) {
           previous_ = previous;
@@ -116,7 +124,7 @@ class edge_detector {
       tail_.push_back(x);
       ++frame_;
       const float threshold = is_high_ ? -margin_of(level_) : margin_of(level_);
-      if (is_high_ ? x < threshold : x > threshold) on_edge(flip(x, threshold, frame_));
+      if (is_high_ ? x < threshold : x > threshold) on_edge(flip(x, threshold, frame_ - 1));
       previous_ = x;
     }
     keep_history(count);
@@ -211,12 +219,13 @@ class edge_detector {
                                              : tail_[i - output_.size() * block_frames];
   }
   // An edge where the threshold was crossed between the last frame and
-  // this one.
+  // `frame`, holding `x`. The filters' delay stays in the time: a pulse is
+  // the time between two edges.
   edge flip(float x, float threshold, std::int64_t frame) {
-    const float fraction = crossing(previous_, x, threshold);
     is_high_ = !is_high_;
+    const edge e = edge_at(frame, previous_, x, threshold, is_high_);
     previous_ = x;
-    return {static_cast<double>(frame) - 2.0 + static_cast<double>(fraction), is_high_};
+    return e;
   }
 
   double rate_;

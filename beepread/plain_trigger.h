@@ -83,9 +83,8 @@ class plain_trigger {
   // An edge where `threshold` was crossed between the frame before `frame`
   // (value `before`) and `frame` (value `x`).
   edge flip(float before, float x, float threshold, std::int64_t frame) {
-    const float fraction = crossing(before, x, threshold);
     is_high_ = !is_high_;
-    return {static_cast<double>(frame) - 1.0 + static_cast<double>(fraction), is_high_};
+    return edge_at(frame, before, x, threshold, is_high_);
   }
 
   static constexpr float hysteresis = 0.2f;  // of the mean distance from the middle

@@ -4,6 +4,8 @@
 // pulse is held back until the next shows it whole.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace beepread {
@@ -30,18 +32,60 @@ class pulse_joiner {
   explicit pulse_joiner(bool join_broken) : join_broken_(join_broken) {}
 
   struct outcome {
-    bool split = false;                     // the pulse was a piece of one that noise split
-    std::optional<whole_pulse> taken = {};  // the pulse held before, now known whole
-    double held = 0;                        // frames: the pulse now held, any sliver before it joined
+    bool split = false;      // the pulse was a piece of one that noise split
+    whole_pulse taken = {};  // the pulse held before, now known whole; period 0: none
+    double held = 0;         // frames: the pulse now held, any sliver before it joined
   };
-  // A pulse of `period` frames ending at `end`.
-  outcome add(double period, double end, const pulse_widths& widths);
+  // A pulse of `period` frames ending at `end`. Inline: it runs for every
+  // pulse of every reading.
+  outcome add(double period, double end, const pulse_widths& widths) {
+    whole_pulse& held = state_.held;
+    const double short_period = widths.short_period;
+    if (period < short_period * sliver) {
+      // A sliver of a pulse split by noise: joined to the pulse held back
+      // when that makes it fit better, else to the next one.
+      if (held.period > 0 && misfit(held.period + period, widths) < misfit(held.period, widths)) {
+        held.period += period;
+        held.end = end;
+      } else {
+        state_.pending += period;
+      }
+      return {.split = true};
+    }
+    period += state_.pending;
+    state_.pending = 0;
+    if (join_broken_ && held.period > 0 && misfit(held.period, widths) > odd_misfit * short_period &&
+        misfit(period, widths) > odd_misfit * short_period &&
+        misfit(held.period + period, widths) < whole_misfit * short_period) {
+      // Two pulses that fit neither width but together fit one: a pulse
+      // split by noise further in than a sliver, or two short ones with
+      // the edge between them moved, so the byte stays doubtful.
+      held = {held.period + period, end, true};
+      return {.split = true};
+    }
+    const outcome out{.taken = held, .held = period};
+    held = {period, end, false};
+    return out;
+  }
   // The pulse held back, no longer held.
-  std::optional<whole_pulse> release();
+  std::optional<whole_pulse> release() {
+    const whole_pulse held = state_.held;
+    state_.held = {};
+    if (held.period > 0) return held;
+    return std::nullopt;
+  }
   // Forgets the pulse held and any sliver.
   void clear() { state_ = {}; }
 
  private:
+  static constexpr double sliver = 0.5;         // of a short pulse: a split, joined to the next
+  static constexpr double odd_misfit = 0.3;     // of a short pulse from either width: a broken pulse
+  static constexpr double whole_misfit = 0.15;  // of a short pulse: two broken ones that make one whole
+
+  static double misfit(double period, const pulse_widths& w) {
+    return std::min(std::abs(period - w.short_period), std::abs(period - w.long_period));
+  }
+
   struct held_state {
     double pending = 0;  // a sliver of a pulse, joined to the next one
     whole_pulse held;    // period 0: none

@@ -26,7 +26,7 @@ std::vector<taken> whole(const std::vector<double>& periods, bool join_broken) {
   double time = 0;
   for (double p : periods) {
     const pulse_joiner::outcome o = joiner.add(p, time += p, widths);
-    if (o.taken) out.push_back({o.taken->period, o.taken->end, o.taken->joined});
+    if (o.taken.period > 0) out.push_back({o.taken.period, o.taken.end, o.taken.joined});
   }
   if (const std::optional<whole_pulse> last = joiner.release()) out.push_back({last->period, last->end, last->joined});
   return out;
@@ -58,11 +58,11 @@ TEST(pulse_joiner, tells_a_split_and_forgets_on_clear) {
   EXPECT_FALSE(joiner.add(6, 6, widths).split);
   const pulse_joiner::outcome sliver = joiner.add(2, 8, widths);
   EXPECT_TRUE(sliver.split);
-  EXPECT_FALSE(sliver.taken);
+  EXPECT_EQ(sliver.taken.period, 0);
   joiner.clear();
   // Neither the pulse held nor the sliver survive.
   const pulse_joiner::outcome next = joiner.add(6, 14, widths);
-  EXPECT_FALSE(next.taken);
+  EXPECT_EQ(next.taken.period, 0);
   EXPECT_EQ(next.held, 6);
 }
 

@@ -57,7 +57,7 @@ void tape_parser::pulse(double period, double end) {
   if (state_ == state::hunt) return hunt(period, end);
   const pulse_joiner::outcome out = joiner_.add(period, end, {short_, long_});
   if (out.split && state_ == state::bytes) read_.split = true;
-  if (out.taken) take(*out.taken);
+  if (out.taken.period > 0) take(out.taken);
   if (state_ == state::hunt) {
     joiner_.clear();
     hunt(out.held, end);
@@ -315,17 +315,18 @@ void tape_parser::complete_cut_checksum() {
   // bit is the parity of the count of the block's 1 bits; the block's bytes
   // give it when every byte is framed and read surely, and the fifteen
   // bits read of the checksum agree with their count.
-  const std::size_t n = bytes_.size();
-  if (!have_start_ || bits_ != 8 - 1 || stops_ != 0 || n < 1 || notes_.split ||
-      notes_.first_unframed != block_notes::none || std::min(block_margin(), byte_margin_) < sure_margin)
+  const std::vector<std::uint8_t>& bytes = read_.values;
+  const std::size_t n = bytes.size();
+  if (!byte_.started || byte_.bits != bits_per_byte - 1 || byte_.stops != 0 || n < 1 || read_.split ||
+      read_.first_unframed != block_bytes::none || std::min(read_.margin(), byte_.margin) < sure_margin)
     return;
   const std::size_t whole = kind_ == kind::information ? information_bytes : promised_size();
   if (whole != 0 && n + 1 != whole) return;
-  const std::uint16_t count = count_ones(bytes_, n - 1);
-  if (count >> 8 != bytes_[n - 1] || (count & 0xFF) >> 1 != value_) return;
-  value_ = value_ << 1 | (count & 1u);
-  bits_ = 8;
-  stops_ = std::max(stop_pulses_, 0);
+  const std::uint16_t count = count_ones(bytes, n - 1);
+  if (count >> 8 != bytes[n - 1] || (count & 0xFF) >> 1 != byte_.value) return;
+  byte_.value = byte_.value << 1 | (count & 1u);
+  byte_.bits = bits_per_byte;
+  byte_.stops = std::max(stop_pulses_, 0);
 }
 
 std::size_t tape_parser::promised_size() const {

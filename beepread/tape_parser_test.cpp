@@ -150,7 +150,7 @@ TEST(tape_parser, a_recording_cut_in_the_checksums_last_bit_gives_it_only_from_a
   // 2.6 frames on a short pulse of 6: read right, but near the threshold.
   for (const row& r : {row{"the last bit", 3, 0, true}, row{"two bits", 4, 0, false},
                        row{"the last bit of a block read unsurely", 3, 2.6, false}}) {
-    const block b = read(tape_parser(true), width, r.stretched, 0, r.cut);
+    const block b = read(tape_parser({.data_only = true}), width, r.stretched, 0, r.cut);
     EXPECT_EQ(b.good(), r.good) << r.what;
     EXPECT_EQ(b.recording_ended, !r.good) << r.what;
     if (r.good) {

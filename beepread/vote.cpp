@@ -26,11 +26,11 @@ constexpr double zero_byte = 10;
 constexpr double length_tolerance = 0.12;
 constexpr double length_slack = 0.5;
 constexpr double unreachable = -std::numeric_limits<double>::infinity();
-// Readings, how sure each on average (in hundredths of the way from the
-// threshold to a nominal pulse), and how much surer together than the ones
-// that agree, that cast doubt on a good block.
+// Readings, how sure each on average (a margin, see byte_reading), and how
+// much surer together than the ones that agree, that cast doubt on a good
+// block.
 constexpr std::size_t least_contradiction = 2;
-constexpr double sure = 35;
+constexpr double sure = 0.35;
 constexpr double contradiction_ratio = 4;
 constexpr double same_pulse_reach = 0.5;  // short pulses between the first bytes of readings alike
 // How much a reading of another value counts against a good block's byte
@@ -233,7 +233,7 @@ std::optional<double> contradiction(const block& b, const std::vector<const bloc
     for (const block* o : alike) {
       if (o->bytes[i] == b.bytes[i]) continue;
       const auto [count, sureness] = support(o->bytes[i]);
-      if (count >= least_contradiction && sureness >= sure * static_cast<double>(count) &&
+      if (count >= least_contradiction && sureness >= sure * sureness_scale * static_cast<double>(count) &&
           sureness > contradiction_ratio * alike_sureness)
         return o->readings.size() > i ? o->readings[i].start : b.first_byte_time;
     }
