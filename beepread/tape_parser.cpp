@@ -144,7 +144,10 @@ void tape_parser::take(double period, double end, bool joined) {
       break;
     case state::mark_long:
     case state::mark_short: mark(is_long); break;
-    case state::bytes: byte_pulse(is_long, margin, start); break;
+    case state::bytes:
+      summary_.pulse(period / block_period_, threshold / block_period_, is_long);
+      byte_pulse(is_long, margin, start);
+      break;
     case state::hunt: break;
   }
 }
@@ -246,6 +249,7 @@ void tape_parser::start_block() {
   byte_readings_.clear();
   sureness_.clear();
   notes_ = {};
+  summary_.clear();
   have_start_ = false;
   stop_pulses_ = -1;
   block_period_ = short_;
@@ -300,6 +304,7 @@ void tape_parser::finish_byte() {
   const bool framed = stop_pulses_ < 0 || stops_ == static_cast<unsigned>(stop_pulses_);
   if (stop_pulses_ < 0) stop_pulses_ = static_cast<int>(stops_);
   bytes_.push_back(static_cast<std::uint8_t>(value_));
+  summary_.byte(byte_start_, byte_margin_, short_);
   if (note_bytes_) {
     byte_readings_.push_back({byte_start_, static_cast<float>(byte_margin_), framed, byte_weak_});
     sureness_.push_back(static_cast<std::uint8_t>(std::min(byte_margin_ * sureness_scale, largest_sureness)));
@@ -396,6 +401,8 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
   // Of a block broken off, where the recording ends: in the byte cut short.
   b.doubtful_time = b.recording_ended ? (have_start_ ? byte_start_ : time) : doubtful_time(n, clean, time);
   b.weakest_margin = block_margin();
+  b.pulses = std::move(summary_);
+  summary_.clear();
   if (note_bytes_) {
     b.readings.assign(byte_readings_.begin(), byte_readings_.begin() + static_cast<std::ptrdiff_t>(n));
     b.sureness.assign(sureness_.begin(), sureness_.begin() + static_cast<std::ptrdiff_t>(n));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "beepread/pulse_summary.h"
 #include "common/tape_layout.h"
 
 namespace beepread {
@@ -72,6 +73,10 @@ struct block {
   // Of a good block: the bytes read with too little margin, or that other
   // readings read otherwise (see vote.h). A good block with none is sure.
   std::vector<doubtful_byte> doubtful;
+  // Bytes that the vote of several readings gave otherwise than the
+  // reading the block came from.
+  std::vector<doubtful_byte> repaired;
+  pulse_summary pulses;  // of the reading it came from
   bool good() const { return complete && framing_ok && checksum_on_tape == checksum_of_bytes; }
   bool sure() const { return good() && doubtful.empty(); }
 };
@@ -189,6 +194,7 @@ class tape_parser {
   std::vector<byte_reading> byte_readings_;
   std::vector<std::uint8_t> sureness_;
   block_notes notes_;
+  pulse_summary summary_;
   bool have_start_ = false;  // the start pulse of the byte in hand was read
   unsigned bits_ = 0, stops_ = 0, value_ = 0;
   int stop_pulses_ = -1;  // measured on the first byte of the block
