@@ -34,7 +34,7 @@ constexpr double speed_top = 160, speed_bottom = 205;
 constexpr double mark_size = 5;
 constexpr double tick_length = 4;
 constexpr int wanted_ticks = 5;
-constexpr int speed_ticks = 2;  // the speed panel is low
+constexpr int speed_ticks = 4;  // the speed panel is low
 
 // Margins above this are drawn at the top: a nominal pulse is sure enough.
 constexpr double largest_margin_shown = 1;

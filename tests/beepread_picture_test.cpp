@@ -120,11 +120,13 @@ TEST(beepread_picture, shows_a_recording_without_a_tape) {
   EXPECT_FALSE(file_exists(dir.path("out.mzt")));
 }
 
+// Nor does a bad --report leave anything behind.
 TEST(beepread_picture, never_replaces_the_recording_or_an_image) {
   temp_dir dir;
   render_hello(dir);
   const std::string wav = dir.path("in.wav"), out = dir.path("out.mzt"), svg = dir.path("tape.svg");
   write_file(out, "old image");
+  const std::string usage = run_program(beepread, {}).err;
   struct row {
     const char* what;
     std::vector<std::string> args;
@@ -146,6 +148,8 @@ TEST(beepread_picture, never_replaces_the_recording_or_an_image) {
       {"standard output twice",
        {"--report", "-", wav, "-"},
        "the picture and the image cannot both go to standard output\n"},
+      {"no name", {"--report=", wav, out}, "--report needs a file name\n" + usage},
+      {"no name at the end", {wav, out, "--report"}, "--report needs a file name\n" + usage},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
