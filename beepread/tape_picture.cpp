@@ -48,6 +48,7 @@ constexpr char cluster_colour[] = "#2ca02c";
 constexpr char mean_colour[] = "#333333";
 constexpr char speed_colour[] = "#8e44ad";
 constexpr char repaired_colour[] = "#ff7f0e";
+constexpr char damage_colour[] = "#8b0000";
 constexpr char grid_colour[] = "#e4e4e4";
 constexpr const char* take_colours[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#9467bd", "#8c564b", "#e377c2"};
 constexpr std::size_t take_colour_count = std::size(take_colours);
@@ -194,7 +195,7 @@ struct column {
   std::size_t samples = 0;
   double weakest = std::numeric_limits<double>::infinity();
   double mean = 0, speed = 0;
-  bool doubtful = false, repaired = false;
+  bool doubtful = false, repaired = false, damage = false;
 };
 
 void draw_histogram(svg_writer& svg, const picture_file& f) {
@@ -263,8 +264,11 @@ std::vector<column> columns_of(const picture_file& f, const scale& to_column) {
   }
   for (column& c : out)
     if (c.samples > 0) c.mean /= static_cast<double>(c.samples), c.speed /= static_cast<double>(c.samples);
-  for (const picture_mark& m : f.marks)
-    (m.what == picture_mark::kind::doubtful ? out[at(m.time)].doubtful : out[at(m.time)].repaired) = true;
+  for (const picture_mark& m : f.marks) switch (m.what) {
+      case picture_mark::kind::doubtful: out[at(m.time)].doubtful = true; break;
+      case picture_mark::kind::repaired: out[at(m.time)].repaired = true; break;
+      case picture_mark::kind::damage: out[at(m.time)].damage = true; break;
+    }
   return out;
 }
 
@@ -300,7 +304,7 @@ void draw_margins(svg_writer& svg, const picture_file& f, const std::vector<colu
   svg.axes(time_left, panel_top, time_right, margin_bottom, x_ticks, y_ticks);
   const double column_width = (time_right - time_left) / columns;
   const auto shown = [&](double m) { return y(std::clamp(m, 0.0, largest_margin_shown)); };
-  std::string sure_bars, weak_bars, doubtful, repaired;
+  std::string sure_bars, weak_bars, doubtful, repaired, damage;
   for (std::size_t i = 0; i < cs.size(); ++i) {
     const double centre = time_left + (static_cast<double>(i) + 0.5) * column_width;
     if (cs[i].samples > 0) {
@@ -315,6 +319,7 @@ void draw_margins(svg_writer& svg, const picture_file& f, const std::vector<colu
     tip += 'z';
     if (cs[i].doubtful) doubtful += tip;
     if (cs[i].repaired) repaired += tip;
+    if (cs[i].damage) damage += command('M', centre, panel_top) + command('V', margin_bottom);
   }
   svg.path(sure_bars, stroke(pulse_colour, column_width));
   svg.path(weak_bars, stroke(weak_colour, column_width));
@@ -322,6 +327,7 @@ void draw_margins(svg_writer& svg, const picture_file& f, const std::vector<colu
   svg.line(time_left, y(sure_margin), time_right, y(sure_margin), stroke(weak_colour, 1, dashed));
   svg.label(time_right - 4, y(sure_margin) - 4, "doubtful below " + number(sure_margin * 100) + "%",
             std::string("text-anchor=\"end\" fill=\"") + weak_colour + "\"");
+  svg.path(damage, stroke(damage_colour, 2));
   svg.path(repaired, std::string("fill=\"") + repaired_colour + "\"");
   svg.path(doubtful, std::string("fill=\"") + weak_colour + "\"");
   if (f.track.empty())
@@ -370,7 +376,10 @@ void draw_takes(svg_writer& svg, const picture_file& f, const scale& x) {
 void draw_file(svg_writer& svg, const picture_file& f, std::size_t order, double top, unsigned takes) {
   svg.open_group(format("id=\"file-%zu\" transform=\"translate(0 %s)\"", order, number(top).c_str()));
   std::size_t doubtful = 0, repaired = 0;
-  for (const picture_mark& m : f.marks) ++(m.what == picture_mark::kind::doubtful ? doubtful : repaired);
+  for (const picture_mark& m : f.marks) {
+    if (m.what == picture_mark::kind::doubtful) ++doubtful;
+    if (m.what == picture_mark::kind::repaired) ++repaired;
+  }
   std::string heading = f.title + format(", %.3f to %.3f s: ", f.start, f.end) + f.verdict;
   if (doubtful > 0) heading += format("; %zu doubtful byte%s", doubtful, doubtful == 1 ? "" : "s");
   if (repaired > 0) heading += format("; %zu repaired", repaired);
@@ -413,6 +422,7 @@ void draw_legend(svg_writer& svg, unsigned takes) {
   item(rule(speed_colour, ""), "speed (1 = nominal)");
   item(tip(weak_colour), "doubtful byte");
   item(tip(repaired_colour), "byte the vote repaired");
+  item(rule(damage_colour, ""), "where a block broke");
   for (unsigned t = 0; takes > 1 && t < takes; ++t)
     item(bar(take_colours[t % take_colour_count]), format("take %u", t + 1));
   svg.close_group();
@@ -456,6 +466,7 @@ picture_file picture_of(const found_file& f, double sampling_rate) {
     all.add((*b)->pulses);
     for (const doubtful_byte& d : (*b)->doubtful) p.marks.push_back({seconds(d.time), picture_mark::kind::doubtful});
     for (const doubtful_byte& d : (*b)->repaired) p.marks.push_back({seconds(d.time), picture_mark::kind::repaired});
+    if (!(*b)->good()) p.marks.push_back({seconds((*b)->doubtful_time), picture_mark::kind::damage});
   }
   p.histogram = all.histogram;
   for (const pulse_summary::point& q : all.track)

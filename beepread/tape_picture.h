@@ -19,8 +19,10 @@ namespace beepread {
 // width measured.
 constexpr double nominal_short_us = 250;
 
+// A byte worth a look: doubtful, repaired, or where a block broke (its
+// first doubtful byte, or where it was cut).
 struct picture_mark {
-  enum class kind { doubtful, repaired };
+  enum class kind { doubtful, repaired, damage };
   double time;  // seconds
   kind what;
   unsigned take = 0;  // the recording that supplied the byte

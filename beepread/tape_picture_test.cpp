@@ -41,7 +41,7 @@ TEST(tape_picture, a_recording_without_files_shows_its_note) {
 }
 
 // A file read at 24000 Hz: an information block with two doubtful bytes
-// and one the vote repaired.
+// and one the vote repaired, and a data block cut short.
 found_file worn_file() {
   found_file f;
   f.start_time = 0;
@@ -54,7 +54,12 @@ found_file worn_file() {
   for (int i = 0; i < 20; ++i) b.pulses.byte(120000 + 180.0 * i, i == 3 ? 0.1 : 0.8, 12);
   b.doubtful = {{3, 120540}, {4, 120720}};
   b.repaired = {{5, 120900}};
+  b.complete = true;
   f.information = b;
+  // A data block broken off by the end of the recording.
+  f.data = block{};
+  f.data->recording_ended = true;
+  f.data->doubtful_time = 216000;
   return f;
 }
 
@@ -74,9 +79,11 @@ TEST(tape_picture, a_file_shows_its_pulses_margins_and_marks) {
   EXPECT_FLOAT_EQ(static_cast<float>(p.track[0].weakest), 0.1f);
   EXPECT_NEAR(p.track[0].mean, (15 * 0.8 + 0.1) / 16, 1e-6);
   EXPECT_DOUBLE_EQ(p.track[1].speed, 1);
-  ASSERT_EQ(p.marks.size(), 3u);
+  ASSERT_EQ(p.marks.size(), 4u);
   EXPECT_EQ(p.marks[2].what, picture_mark::kind::repaired);
   EXPECT_DOUBLE_EQ(p.marks[2].time, 120900.0 / 24000);
+  EXPECT_EQ(p.marks[3].what, picture_mark::kind::damage);
+  EXPECT_DOUBLE_EQ(p.marks[3].time, 9);
 
   p.title = "file 1 (\"<A&B>\")";
   p.verdict = "information block 0x0022 good, not sure";
