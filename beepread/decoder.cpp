@@ -67,6 +67,8 @@ constexpr float lost_edge_contrast = 0.5f;
 constexpr double lead_in_reach = 64;
 // Short pulses between the first bytes of two readings of the same block.
 constexpr double same_block_reach = 16;
+// Short pulses between the readings of the start of one byte.
+constexpr double same_byte_reach = 0.5;
 // The plain trigger's blocks are taken only when every pulse of their bytes
 // lay at least this far from the threshold towards a nominal pulse (see
 // byte_reading): a recording that needs filters reads less surely, and
@@ -102,6 +104,22 @@ bool read_surely(const found_file& f) {
 // Files that touch do not overlap: a lead-in may start where a block ended.
 bool overlap(const found_file& a, const found_file& b) {
   return a.start_time < b.end_time && b.start_time < a.end_time;
+}
+
+// The bytes of the voted block `voted` that `read`, the block as one
+// reading read it, lacks or holds otherwise at the same place.
+std::vector<doubtful_byte> repaired_bytes(const block& voted, const block& read, double short_period) {
+  std::vector<doubtful_byte> repaired;
+  const double reach = same_byte_reach * short_period;
+  for (std::size_t i = 0; i < voted.readings.size(); ++i) {
+    const double start = voted.readings[i].start;
+    const auto it = std::lower_bound(read.readings.begin(), read.readings.end(), start - reach,
+                                     [](const byte_reading& r, double t) { return r.start < t; });
+    const bool same = it != read.readings.end() && it->start <= start + reach &&
+                      raw_byte(read, static_cast<std::size_t>(it - read.readings.begin())) == raw_byte(voted, i);
+    if (!same) repaired.push_back({i, start});
+  }
+  return repaired;
 }
 
 // The chosen reading of each block checked against the others, and when
@@ -159,6 +177,10 @@ void mend(decoded_file& d, const std::vector<decoded_file>& candidates) {
       for (const block* b : same[better_inverted])
         if (b != well_read) others.push_back(b);
       better->doubtful = doubtful_bytes(*better, others, f.short_period);
+      if (!well_read) {
+        better->repaired = repaired_bytes(*better, *mine, f.short_period);
+        better->pulses = mine->pulses;
+      }
       mine = std::move(better);
     } else if (mine->good()) {
       // Contradicted, and nothing better: damaged where the slip is.

@@ -67,6 +67,40 @@ bool names_missing_directory(const std::string& name, bool to_directory) {
   return !to_directory && name.size() > 1 && name.back() == '/';
 }
 
+void write_output(const image& out, const options& o) {
+  if (out.path != "-" && names_recording(o.recording, out.path))
+    throw error(cannot_open(out.path, platform::open_problem::is_the_input));
+  if (out.path == "-") platform::set_binary_mode(stdout);
+  switch (platform::write_whole_file(out.path, out.bytes.data(), out.bytes.size())) {
+    case platform::write_result::written: break;
+    case platform::write_result::cannot_open:
+      throw error(cannot_open(out.path, platform::output_problem(out.path, o.recording)));
+    case platform::write_result::cannot_write: throw error("cannot write " + out.path + "\n");
+  }
+}
+
+// Whether two names, "-" aside, are one file: the same name, or one that
+// exists under both.
+bool same_file(const std::string& a, const std::string& b) {
+  if (a == "-" || b == "-") return false;
+  if (a == b) return true;
+  const auto identity = platform::identify(a);
+  return identity && platform::names_file(b, *identity);
+}
+
+// The picture may replace neither an image nor the output named for one.
+void check_picture_name(const std::string& picture, const std::vector<image>& images, const options& o,
+                        bool to_directory) {
+  std::vector<std::string> taken;
+  if (!to_directory) taken.push_back(o.output);
+  for (const image& out : images) taken.push_back(out.path);
+  for (const std::string& name : taken)
+    if (same_file(picture, name))
+      throw error("cannot write the picture to " + picture + ": it names the tape image\n" +
+                  diagnostics::format_diagnostic("beepread", {picture}, "note",
+                                                 "give --report a file of its own; nothing was written"));
+}
+
 int run(const options& o) {
   const bool to_directory = o.output != "-" && platform::is_directory(o.output);
   if (names_missing_directory(o.output, to_directory))
@@ -78,18 +112,13 @@ int run(const options& o) {
   for (const std::string& line : result.report) std::fputs(line.c_str(), stderr);
   const bool warnings_pass = diagnostics::issue_warnings(stderr, "beepread", result.warnings, o.warnings);
   for (const std::string& line : result.messages) std::fputs(line.c_str(), stderr);
-  if (!warnings_pass) return 1;
-  for (const image& out : result.images) {
-    if (out.path != "-" && names_recording(o.recording, out.path))
-      throw error(cannot_open(out.path, platform::open_problem::is_the_input));
-    if (out.path == "-") platform::set_binary_mode(stdout);
-    switch (platform::write_whole_file(out.path, out.bytes.data(), out.bytes.size())) {
-      case platform::write_result::written: break;
-      case platform::write_result::cannot_open:
-        throw error(cannot_open(out.path, platform::output_problem(out.path, o.recording)));
-      case platform::write_result::cannot_write: throw error("cannot write " + out.path + "\n");
-    }
+  // The picture shows most where decoding failed, so it comes first.
+  if (result.picture) {
+    check_picture_name(result.picture->path, result.images, o, to_directory);
+    write_output(*result.picture, o);
   }
+  if (!warnings_pass) return 1;
+  for (const image& out : result.images) write_output(out, o);
   for (const std::string& line : result.closing_notes) std::fputs(line.c_str(), stderr);
   return result.failed ? 1 : 0;
 }

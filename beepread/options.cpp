@@ -43,6 +43,12 @@ options scan_options(const std::vector<std::string>& args) {
       o.channel = channel_of(args[++i]);
     } else if (arg.rfind("--channel=", 0) == 0) {
       o.channel = channel_of(arg.substr(10));
+    } else if (arg == "--report") {
+      if (i + 1 == args.size()) throw error("--report needs a file name\n" + usage_text());
+      o.report = args[++i];
+    } else if (arg.rfind("--report=", 0) == 0) {
+      o.report = arg.substr(9);
+      if (o.report.empty()) throw error("--report needs a file name\n" + usage_text());
     } else {
       throw error("unknown option " + arg + "\n" + usage_text());
     }
@@ -50,6 +56,7 @@ options scan_options(const std::vector<std::string>& args) {
   if (operands.size() != 2) throw error(usage_text());
   o.recording = operands[0];
   o.output = operands[1];
+  if (o.report == "-" && o.output == "-") throw error("the picture and the image cannot both go to standard output\n");
   return o;
 }
 
@@ -69,6 +76,7 @@ constexpr option_line option_lines[] = {
     {"--channel left|right", "read this channel (default: the one that decodes)"},
     {"-v", "report each file found on standard error"},
     {"--force", "write an image even when a checksum fails"},
+    {"--report FILE", "draw the tape in FILE (SVG): pulses, margins, speed"},
     {"--strict", "treat warnings as errors"},
     {"--no-warnings", "do not print warnings"},
     {"--help", "print this text"},

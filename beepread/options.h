@@ -19,6 +19,7 @@ struct options {
   diagnostics::warning_mode warnings = diagnostics::warning_mode::report;  // --strict, --no-warnings
   std::string recording;                                                   // "-" is standard input
   std::string output;                                                      // a tape image file, "-", or a directory
+  std::string report;             // --report: the picture of the tape (SVG); empty for none
   std::string codeset = "UTF-8";  // of names quoted in messages and in file names
 };
 

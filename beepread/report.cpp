@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "beepread/format.h"
+#include "beepread/tape_picture.h"
 #include "tapelist/name_text.h"
 #include "common/tape_layout.h"
 
@@ -12,21 +14,9 @@ namespace beepread {
 
 namespace {
 
-constexpr double default_width_us = 250;
 constexpr double microseconds = 1e6;
 constexpr char utf8_codeset[] = "UTF-8";
 constexpr char16_t non_ascii = 0x80;
-
-// printf into a string of whatever length it needs (a recording's path
-// can be long).
-std::string format(const char* pattern, auto... values) {
-  const int length = std::snprintf(nullptr, 0, pattern, values...);
-  if (length <= 0) return {};
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  std::snprintf(text.data(), text.size(), pattern, values...);
-  text.resize(static_cast<std::size_t>(length));
-  return text;
-}
 
 // The name: the field up to its end mark and without the padding.
 std::string_view name_bytes(const std::vector<std::uint8_t>& information) {
@@ -68,7 +58,7 @@ std::string verbose_line(unsigned order, const decoded_file& d, const recording_
   const found_file& f = d.file;
   const double width_us = f.byte_period / 2 / facts.sampling_rate * microseconds;
   std::string line = format("file %u at %.3f s: short pulse %.1f us (speed %.3f), %u stop pulses", order,
-                            f.start_time / facts.sampling_rate, width_us, default_width_us / width_us, f.stop_pulses);
+                            f.start_time / facts.sampling_rate, width_us, nominal_short_us / width_us, f.stop_pulses);
   if (f.information) {
     line += ", name \"" + name_of(f.information->bytes, names) + "\"";
     const std::size_t size = f.data ? f.data->bytes.size() : 0;
@@ -173,6 +163,31 @@ bool is_safe_in_file_names(char16_t c) {
          c == u'-';
 }
 
+// The picture's view of the recording; its texts are UTF-8 whatever the
+// locale.
+tape_picture picture_of_recording(const std::vector<decoded_file>& found, const options& o,
+                                  const recording_facts& facts) {
+  tapelist::name_reader names(utf8_codeset);
+  tape_picture picture;
+  picture.recording = o.recording == "-" ? "standard input" : o.recording;
+  picture.seconds = static_cast<double>(facts.frames) / facts.sampling_rate;
+  picture.note = "no tape signal found";
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const found_file& f = found[i].file;
+    const unsigned order = static_cast<unsigned>(i + 1);
+    picture_file p = picture_of(f, facts.sampling_rate);
+    p.title = label(order, f, names);
+    const auto verdict = [](const char* which, const std::optional<block>& b) {
+      return b ? std::string(which) + " block " + checksum_text(*b) : std::string("no ") + which + " block";
+    };
+    p.verdict =
+        o.data_only ? verdict("data", f.data) : verdict("information", f.information) + ", " + verdict("data", f.data);
+    p.failed = !file_failures(order, f, o, facts.sampling_rate, names).empty();
+    picture.files.push_back(std::move(p));
+  }
+  return picture;
+}
+
 }  // namespace
 
 std::string image_file_name(unsigned order, const std::vector<std::uint8_t>& information, bool data_only,
@@ -201,6 +216,10 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
   outcome result;
   tapelist::name_reader names(o.codeset);
   const double rate = facts.sampling_rate;
+  if (!o.report.empty()) {
+    const std::string svg = tape_svg(picture_of_recording(found, o, facts));
+    result.picture = image{o.report, std::vector<std::uint8_t>(svg.begin(), svg.end())};
+  }
   if (o.verbose) {
     result.report.push_back(format("%s: %.0f Hz, %u channel%s, %.3f s\n", o.recording.c_str(), rate, facts.channels,
                                    facts.channels == 1 ? "" : "s", static_cast<double>(facts.frames) / rate));

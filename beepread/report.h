@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct outcome {
   std::vector<std::string> messages;       // notes and failures, in order
   std::vector<std::string> closing_notes;  // once the images are written
   std::vector<image> images;
+  std::optional<image> picture;  // --report: the picture of the tape, failed or not
   bool failed = false;
 };
 

@@ -109,7 +109,10 @@ void tape_parser::take(const whole_pulse& p) {
       break;
     case state::mark_long:
     case state::mark_short: mark(is_long); break;
-    case state::bytes: byte_pulse(is_long, margin, start); break;
+    case state::bytes:
+      summary_.pulse(period / block_period_, threshold / block_period_, is_long);
+      byte_pulse(is_long, margin, start);
+      break;
     case state::hunt: break;
   }
 }
@@ -209,6 +212,7 @@ void tape_parser::start_block() {
   kind_ = !data_only_ && mark_longs_ >= information_mark ? kind::information : kind::data;
   read_ = {};
   byte_ = {};
+  summary_.clear();
   stop_pulses_ = -1;
   block_period_ = short_;
 }
@@ -261,6 +265,7 @@ void tape_parser::finish_byte() {
   const unsigned length = 2 + bits_per_byte + static_cast<unsigned>(std::popcount(value)) + byte_.stops;
   read_.add(value, length, {byte_.start, static_cast<float>(byte_.margin), framed, byte_.weak}, byte_.margin,
             note_bytes_);
+  summary_.byte(byte_.start, byte_.margin, short_);
   byte_ = {};
 }
 
@@ -349,6 +354,8 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
                                .time = time,
                                .recording_ended = recording_ended,
                                .cut_byte = byte_.started ? std::optional<double>(byte_.start) : std::nullopt});
+  b.pulses = std::move(summary_);
+  summary_.clear();
   if (information || data_only_ || !expect_data_ || files_.empty() || files_.back().data) {
     files_.push_back({lead_in_start_,
                       time,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "beepread/pulse_joiner.h"
+#include "beepread/pulse_summary.h"
 #include "common/tape_layout.h"
 
 namespace beepread {
@@ -77,6 +78,10 @@ struct block {
   // Of a good block: the bytes read with too little margin, or that other
   // readings read otherwise (see vote.h). A good block with none is sure.
   std::vector<doubtful_byte> doubtful;
+  // Bytes that the vote of several readings gave otherwise than the
+  // reading the block came from.
+  std::vector<doubtful_byte> repaired;
+  pulse_summary pulses;  // of the reading it came from
   bool good() const { return complete && framing_ok && checksum_on_tape == checksum_of_bytes; }
   bool sure() const { return good() && doubtful.empty(); }
 };
@@ -230,6 +235,7 @@ class tape_parser {
   kind kind_ = kind::data;
   block_bytes read_;
   byte_in_hand byte_;
+  pulse_summary summary_;
   int stop_pulses_ = -1;  // measured on the first byte of the block
   double block_period_ = 0;
 

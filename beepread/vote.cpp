@@ -178,13 +178,12 @@ const byte_reading* byte_at(const block& b, double start, double reach) {
   return it != b.readings.end() && it->start <= start + reach ? &*it : nullptr;
 }
 
-// Byte `i` of `b` as read, the checksum's too.
+}  // namespace
+
 std::uint8_t raw_byte(const block& b, std::size_t i) {
   if (i < b.bytes.size()) return b.bytes[i];
   return static_cast<std::uint8_t>(i == b.bytes.size() ? b.checksum_on_tape >> 8 : b.checksum_on_tape & 0xFF);
 }
-
-}  // namespace
 
 std::optional<block> vote(const std::vector<const block*>& readings, double lead_in_period, unsigned stop_pulses,
                           std::size_t whole_size) {

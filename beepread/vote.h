@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -30,5 +31,8 @@ std::optional<double> contradiction(const block& b, const std::vector<const bloc
 // block (`others`, in the same polarity; may hold `b`) read otherwise, with
 // as much margin in all, as a value the checksum cannot tell apart.
 std::vector<doubtful_byte> doubtful_bytes(const block& b, const std::vector<const block*>& others, double short_period);
+
+// Byte `i` of `b` as read, the checksum's too.
+std::uint8_t raw_byte(const block& b, std::size_t i);
 
 }  // namespace beepread

@@ -440,6 +440,7 @@ TEST(beepread_command_line, help_and_version) {
                 "  --channel left|right  read this channel (default: the one that decodes)\n"
                 "  -v                    report each file found on standard error\n"
                 "  --force               write an image even when a checksum fails\n"
+                "  --report FILE         draw the tape in FILE (SVG): pulses, margins, speed\n"
                 "  --strict              treat warnings as errors\n"
                 "  --no-warnings         do not print warnings\n"
                 "  --help                print this text\n"
