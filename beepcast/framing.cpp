@@ -11,6 +11,10 @@ namespace beepcast {
 namespace {
 
 // The size of a block that runs to the end of the input.
+// A byte on tape: its long start pulse, then its bits from the highest.
+constexpr unsigned start_bit = 0x100;
+constexpr unsigned pulses_per_byte = 9;
+
 constexpr std::uint64_t rest_of_input = std::numeric_limits<std::uint64_t>::max();
 
 // An unsigned 16-bit count of the 1 bits of a block's bytes.
@@ -45,6 +49,15 @@ std::uint32_t write_block(lead_in shape, byte_source& in, std::uint64_t size, co
   return bytes + write_bit(1, s, pulses);
 }
 
+// `count` pulses of one kind, long for a 1, short for a 0.
+std::uint32_t write_same(int bit, std::uint32_t count, pulse_writer& pulses) {
+  constexpr unsigned most = 64;  // pulses that write_pulses takes at a time
+  const std::uint64_t bits = bit != 0 ? ~std::uint64_t{0} : 0;
+  std::uint32_t bytes = 0;
+  for (; count > most; count -= most) bytes += pulses.write_pulses(bits, most);
+  return bytes + pulses.write_pulses(bits, count);
+}
+
 }  // namespace
 
 std::uint32_t write_bit(int bit, const settings& s, pulse_writer& pulses) {
@@ -54,17 +67,14 @@ std::uint32_t write_bit(int bit, const settings& s, pulse_writer& pulses) {
 }
 
 std::uint32_t write_byte(std::uint8_t value, const settings& s, pulse_writer& pulses) {
-  std::uint32_t bytes = write_bit(1, s, pulses);
-  for (unsigned mask = 0x80; mask != 0; mask >>= 1) bytes += write_bit(value & mask, s, pulses);
-  for (unsigned i = 0; i < s.stop_bits; ++i) bytes += write_bit(0, s, pulses);
-  return bytes;
+  std::uint32_t bytes = pulses.write_pulses(start_bit | value, pulses_per_byte);
+  return bytes + write_same(0, s.stop_bits, pulses);
 }
 
 std::uint32_t write_lead_in(lead_in shape, const settings& s, pulse_writer& pulses) {
-  std::uint32_t bytes = 0;
-  for (std::uint32_t i = 0; i < shape.gap; ++i) bytes += write_bit(0, s, pulses);
-  for (std::uint32_t i = 0; i < shape.tape_mark; ++i) bytes += write_bit(1, s, pulses);
-  for (std::uint32_t i = 0; i < shape.tape_mark; ++i) bytes += write_bit(0, s, pulses);
+  std::uint32_t bytes = write_same(0, shape.gap, pulses);
+  bytes += write_same(1, shape.tape_mark, pulses);
+  bytes += write_same(0, shape.tape_mark, pulses);
   return bytes + write_bit(1, s, pulses);
 }
 
