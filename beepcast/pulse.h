@@ -45,9 +45,9 @@ class pulse_writer {
 
   // Appends `count` pulses, at most 64, short or long as the bits of `bits`
   // are 0 or 1, from bit count - 1 down to bit 0; returns the number of
-  // bytes written. The same as a write_pulse for each, and as fast as it
-  // can be: the state of the writer stays in registers while the pulses
-  // take the frames of the last pulses of their widths.
+  // bytes written. The same as a write_pulse of the settings' short or
+  // long width for each, and several times faster: inside a stretch
+  // (below) a pulse is a copy and a sum.
   std::uint32_t write_pulses(std::uint64_t bits, unsigned count);
 
   double running_time() const { return clock_.time(); }
