@@ -52,10 +52,11 @@ class byte_group {
         capacity_(per_byte_ <= most_pulses ? most_pulses / per_byte_ : 1) {}
 
   void add(std::uint8_t value) {
-    const std::uint64_t pulses = std::uint64_t{start_bit | value} << stop_bits_;  // stop pulses are 0s
-    bits_ = count_ == 0 ? pulses : bits_ << per_byte_ | pulses;
     last_ = value;
     ++count_;
+    if (per_byte_ > most_pulses) return;                                          // written by write_byte
+    const std::uint64_t pulses = std::uint64_t{start_bit | value} << stop_bits_;  // stop pulses are 0s
+    bits_ = count_ == 1 ? pulses : bits_ << per_byte_ | pulses;
   }
   bool full() const { return count_ == capacity_; }
 

@@ -65,7 +65,7 @@ pulse_writer::pulse_writer(const settings& s, byte_sink& out, double start_time)
       samples_(s),
       grid_(s.sampling_rate),
       clock_(s.sampling_rate, start_time),
-      frame_cap_(std::min(frame_limit - 1, max_data_size / frame_bytes_)) {}
+      frame_cap_(std::min(frame_limit - 1, max_data_size / std::max(frame_bytes_, std::uint32_t{1}))) {}
 
 std::uint32_t pulse_writer::write_pulse_in_full(double half_width) {
   // The pulse starts on the time of the frame in which the running time lies.
