@@ -41,24 +41,45 @@ class frame_clock {
   // `low_end`, but far enough from every frame's time to tell that those
   // are its frames. Returns false, and takes nothing, where they are not.
   bool take_pulse(double high_end, double low_end, double slack, std::uint64_t high, std::uint64_t low) {
+    if (!pulse_fits(time_, high_end, low_end, slack, high, low)) return false;
+    time_ = time_ + frames_as_double(high + low) * steady_step_;
+    return true;
+  }
+
+  // The test of take_pulse for a pulse that would start at running time
+  // `from`, a steady step's multiple away from the running time.
+  bool pulse_fits(double from, double high_end, double low_end, double slack, std::uint64_t high,
+                  std::uint64_t low) const {
     if (high == 0 || low == 0 || !(low_end + slack <= steady_limit_)) return false;
-    const double high_steps = static_cast<double>(static_cast<std::int64_t>(high));
-    const double steps = high_steps + static_cast<double>(static_cast<std::int64_t>(low));
+    const double high_steps = frames_as_double(high);
+    const double steps = high_steps + frames_as_double(low);
     const double step = steady_step_;
     // Below the steady limit these sums are exact; past it they can only
     // round to values that are past the ends as well.
-    const bool fits = (time_ + (high_steps - 1) * step < high_end - slack) &
-                      (time_ + high_steps * step >= high_end + slack) & (time_ + (steps - 1) * step < low_end - slack);
-    const double after = time_ + steps * step;
-    if (!fits || !(after >= low_end + slack)) return false;
-    time_ = after;
-    return true;
+    const bool fits = (from + (high_steps - 1) * step < high_end - slack) &
+                      (from + high_steps * step >= high_end + slack) & (from + (steps - 1) * step < low_end - slack);
+    return fits && from + steps * step >= low_end + slack;
   }
+
+  // The running time `frames` steady steps on, where all of them are such
+  // steps and it lies below the steady limit; false where it does not.
+  bool steady_time_after(std::uint64_t frames, double& after) const {
+    // Sums below the binade's top are multiples of its spacing, so exact.
+    after = time_ + frames_as_double(frames) * steady_step_;
+    return time_ < steady_limit_ && after < steady_limit_;
+  }
+
+  // Takes `frames` steady steps at once, every one of them known to start
+  // below the steady limit.
+  void leap(std::uint64_t frames) { time_ = time_ + frames_as_double(frames) * steady_step_; }
 
   // One frame in the full arithmetic.
   void step();
 
  private:
+  static double frames_as_double(std::uint64_t frames) {
+    return static_cast<double>(static_cast<std::int64_t>(frames));
+  }
   std::uint64_t advance_stepwise(double end);
   std::uint64_t steady_steps(double target);
 

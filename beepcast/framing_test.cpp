@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "beepcast/error.h"
 #include "beepcast/wav.h"
 #include "tests/wav_decoder.h"
@@ -54,6 +56,31 @@ TEST(write_byte, sends_a_start_pulse_the_bits_highest_first_and_the_stop_pulses)
   two_stops.stop_bits = 2;
   EXPECT_EQ(pulse_shapes([](pulse_writer& p, const settings& s) { write_byte(0xA5, s, p); }, two_stops), "LLSLSSLSLSS");
   EXPECT_EQ(pulse_shapes([](pulse_writer& p, const settings& s) { write_bit(2, s, p); }), "L");  // any nonzero is a 1
+}
+
+// The bytes of a block go to the writer several at a time, as many as fit
+// in one call with their stop pulses (one at a time beyond 55 of them): the
+// samples are those of a byte at a time.
+TEST(render_signal, renders_a_block_as_its_bytes_one_at_a_time) {
+  const std::string input = "\x00\xFF\xA5\x5A\x01\x80\x7F\xFE\x10\x20\x30\x40\x50\x60\x70\x81\x92\xA3\xB4\xC5";
+  for (const unsigned stops : {0u, 1u, 3u, 6u, 23u, 55u, 56u, 255u}) {
+    settings s = without_information_block();
+    s.stop_bits = static_cast<std::uint8_t>(stops);
+    memory_sink byte_by_byte;
+    pulse_writer pulses(s, byte_by_byte);
+    std::uint32_t bytes = write_lead_in(second_lead_in, s, pulses);
+    unsigned ones = 0;
+    for (const char c : input) {
+      bytes += write_byte(static_cast<std::uint8_t>(c), s, pulses);
+      ones += static_cast<unsigned>(std::popcount(static_cast<std::uint8_t>(c)));
+    }
+    bytes += write_byte(static_cast<std::uint8_t>(ones >> 8), s, pulses);
+    bytes += write_byte(static_cast<std::uint8_t>(ones & 0xFF), s, pulses);
+    bytes += write_bit(1, s, pulses);
+    const signal grouped = render(input, s);
+    EXPECT_EQ(grouped.data_size, bytes) << stops << " stop pulses";
+    EXPECT_TRUE(grouped.samples == byte_by_byte.bytes()) << stops << " stop pulses";
+  }
 }
 
 TEST(write_lead_in, is_a_gap_a_tape_mark_and_one_long_pulse) {

@@ -39,6 +39,8 @@ class sample_buffer {
     return {bytes_.data() + offset, count};
   }
 
+  std::uint64_t capacity() const { return capacity_; }
+
   // Past the last byte that a padded read of a slice may reach.
   const std::uint8_t* end() const { return bytes_.data() + bytes_.size(); }
 

@@ -30,6 +30,16 @@ class sample_grid {
     return index_in_full(t);
   }
 
+  // Whether rate x t lies at least 2^-20 inside frame n's stretch of the
+  // grid, [n, n + 1) for n below 2^31: far enough that index_of gives n
+  // for t and for every time that a straight line from t to another such
+  // time passes. The double product is within 2^-22 of the exact one.
+  bool clear_of_frame_edges(double t, std::uint64_t n) const {
+    constexpr double margin = 0x1p-20;
+    const double inside = rate_as_double_ * t - static_cast<double>(n);  // exact: both within a factor of 2
+    return inside >= margin && inside <= 1 - margin;
+  }
+
   // n / rate, formed in extended precision and rounded to a double.
   double time_of(std::uint32_t n) const;
 

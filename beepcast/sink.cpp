@@ -9,7 +9,8 @@ namespace beepcast {
 
 namespace {
 constexpr std::size_t file_buffer_size = std::size_t{1} << 17;  // fits in a second-level cache
-}
+constexpr std::size_t scratch_size = std::size_t{1} << 15;      // stays in a first-level cache
+}  // namespace
 
 file_sink::file_sink(std::FILE* stream, std::string name, bool owned)
     : stream_(stream), name_(std::move(name)), owned_(owned), buffer_(new std::uint8_t[file_buffer_size]) {
@@ -63,6 +64,16 @@ void memory_sink::overflow(const std::uint8_t* bytes, std::size_t count) {
   std::size_t overlap = std::min(count, bytes_.size() - position_);
   bytes_.replace(position_, overlap, reinterpret_cast<const char*>(bytes), count);
   position_ += count;
+}
+
+counting_sink::counting_sink() : scratch_(new std::uint8_t[scratch_size]) {
+  next_ = scratch_.get();
+  end_ = next_ + scratch_size;
+}
+
+void counting_sink::overflow(const std::uint8_t*, std::size_t count) {
+  count_ += static_cast<std::uint64_t>(next_ - scratch_.get()) + count;
+  next_ = scratch_.get();
 }
 
 }  // namespace beepcast

@@ -39,6 +39,11 @@ class byte_sink {
       write(bytes, count);
     }
   }
+  // The free part of the buffer (empty where the sink keeps none), for a
+  // writer that copies into it directly and then marks how far it got.
+  std::uint8_t* free_begin() const { return next_; }
+  std::uint8_t* free_end() const { return end_; }
+  void filled_to(std::uint8_t* next) { next_ = next; }
   // Moves back to the first byte, so that the header can go over the
   // placeholder.
   virtual void rewind() = 0;
@@ -89,14 +94,21 @@ class memory_sink : public byte_sink {
   std::size_t position_ = 0;
 };
 
+// Bytes go into a scratch buffer, written over again and again, so that a
+// counting pass takes the same path as the writing one.
 class counting_sink : public byte_sink {
  public:
+  counting_sink();
+  counting_sink(const counting_sink&) = delete;
+  counting_sink& operator=(const counting_sink&) = delete;
+
   void rewind() override {}
-  std::uint64_t count() const { return count_; }
+  std::uint64_t count() const { return count_ + static_cast<std::uint64_t>(next_ - scratch_.get()); }
 
  private:
-  void overflow(const std::uint8_t*, std::size_t count) override { count_ += count; }
+  void overflow(const std::uint8_t*, std::size_t count) override;
 
+  std::unique_ptr<std::uint8_t[]> scratch_;
   std::uint64_t count_ = 0;
 };
 

@@ -7,11 +7,15 @@ limits of this machine, measured in one run and printed as one table.
 Builds optimised binaries, generates a maximal listing (an image of about
 64 KiB) and one ten times smaller, converts them, renders the images, and
 compares each tool with a plain program doing the same amount of I/O:
-listpack with iconv decoding the same listing, beepcast with a plain copy
-writing the same number of bytes. tapelist lists the images and is compared
-with listpack converting the same program.
+listpack with iconv decoding the same listing, beepcast with `dd bs=64k`
+copying the same WAV from the page cache (run side by side, one run of each
+in turn; wall and processor time). tapelist lists the images and is
+compared with listpack converting the same program. Prints the table as
+README shows it, indented, after a line with the date and the load average
+at the start.
 """
 import argparse
+import datetime
 import os
 import shutil
 import subprocess
@@ -73,6 +77,19 @@ def best(measure, argv, repeat):
     return seconds, peak
 
 
+def side_by_side(measure, argv, other, repeat):
+    """(wall time, peak memory, processor time) of two commands, one run of
+    each in turn so that both meet the same load: the shortest times and
+    the largest peak of `repeat` runs each."""
+    out = subprocess.run([measure, str(repeat)] + argv + ["--vs"] + other, check=True,
+                         stdout=subprocess.PIPE, text=True).stdout
+    figures = []
+    for line in out.splitlines():
+        seconds, peak, cpu = line.split()
+        figures.append((float(seconds), int(peak), float(cpu)))
+    return figures
+
+
 def maximal_listing(listpack, work):
     """The longest listing of LINE_SHAPES whose image still fits."""
     path, image = os.path.join(work, "max.bas"), os.path.join(work, "probe.mzt")
@@ -127,20 +144,29 @@ def main():
         for options in ([], ["-r", "44100", "-q", "16", "-c", "2"]):
             for label in ("max", "tenth"):
                 mzt = files[label][1]
-                t, rss = best(tools["measure"], [tools["beepcast"]] + options + [mzt, wav], args.repeat)
+                render = [tools["beepcast"]] + options + [mzt, wav]
+                # The WAV that dd copies, then read from the page cache: each
+                # render writes it anew just before dd reads it.
+                subprocess.run(render, check=True)
+                (t, rss, cpu), (dd_t, dd_rss, dd_cpu) = side_by_side(
+                    tools["measure"], render,
+                    ["dd", "bs=64k", "if=" + wav, "of=" + copy, "status=none"], args.repeat)
                 size = os.path.getsize(wav)
-                copy_t, _ = best(tools["measure"], ["cp", wav, copy], args.repeat)
                 setting = " ".join(options) or "defaults"
                 rows.append(("beepcast", "%s image, %s (%.1f MB out)" % (label, setting, size / 1e6),
                              "%.1f MB/s" % (size / t / 1e6),
-                             "%.2fx plain copy" % (t / copy_t), "%d KiB" % rss))
+                             "%.2fx, %.2fx dd" % (t / dd_t, cpu / dd_cpu), "%d KiB" % rss))
+                rows.append(("dd bs=64k", "copy of that WAV from the page cache",
+                             "%.1f MB/s" % (size / dd_t / 1e6), "", "%d KiB" % dd_rss))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
-    header = ("tool", "case", "speed", "ratio", "peak memory")
+    load = ", ".join("%.2f" % x for x in os.getloadavg())
+    print("    %s, load average %s, --repeat %d" % (datetime.date.today().isoformat(), load, args.repeat))
+    header = ("tool", "case", "speed", "ratio (time, cpu)", "peak memory")
     widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
     for row in [header] + rows:
-        print("  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip())
+        print("    " + "  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip())
 
 
 if __name__ == "__main__":
