@@ -77,7 +77,7 @@ int run(const options& o) {
   const outcome result = judge(found, o, {audio.sampling_rate(), audio.channels(), audio.frames()}, to_directory);
   for (const std::string& line : result.report) std::fputs(line.c_str(), stderr);
   const bool warnings_pass = diagnostics::issue_warnings(stderr, "beepread", result.warnings, o.warnings);
-  for (const std::string& line : result.messages) std::fputs(line.c_str(), stderr);
+  for (const diagnostics::message& line : result.messages) std::fputs(line.text.c_str(), stderr);
   if (!warnings_pass) return 1;
   for (const image& out : result.images) {
     if (out.path != "-" && names_recording(o.recording, out.path))

@@ -1,4 +1,5 @@
 // render_tape: beepcast's option scan and conversion run, on bytes.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,8 +23,12 @@ tool_result* render(tool_result& result, const unsigned char* bytes, std::size_t
   try {
     const beepcast::command_line line = beepcast::scan_command_line(args);
     switch (line.action) {
-      case beepcast::command::help: result.say(beepcast::usage_text(line.signal)); return &result;
-      case beepcast::command::version: result.say(beepcast::version_text()); return &result;
+      case beepcast::command::help:
+        result.say(beepcast::usage_text(line.signal), diagnostics::message_kind::text);
+        return &result;
+      case beepcast::command::version:
+        result.say(beepcast::version_text(), diagnostics::message_kind::text);
+        return &result;
       case beepcast::command::usage: return result.fail(beepcast::usage_text(line.signal));
       case beepcast::command::render: break;
     }
@@ -62,4 +67,17 @@ extern "C" double block_start(const char* width, int data_only) {
   using namespace beepcast;
   const double seconds = microseconds_to_width(static_cast<std::int32_t>(parse_decimal(width)));
   return seconds * tapetools::lead_in_halves(data_only ? second_lead_in : first_lead_in);
+}
+
+extern "C" double render_default(int setting) {
+  using namespace beepcast;
+  constexpr double microseconds = 1e6;
+  switch (setting) {
+    case 0: return default_sampling_rate;
+    case 1: return default_quantization_bits;
+    case 2: return default_channels;
+    case 3: return std::round(default_short_pulse_width * microseconds);
+    case 4: return default_stop_bits;
+    default: return 0;
+  }
 }
