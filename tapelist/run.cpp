@@ -7,6 +7,7 @@
 #include "tapelist/image.h"
 #include "tapelist/image_file.h"
 #include "tapelist/info.h"
+#include "tapelist/line_writer.h"
 #include "tapelist/listing.h"
 #include "tapelist/title_operand.h"
 
@@ -21,8 +22,9 @@ using diagnostics::run_result;
 diagnostics::warning_list long_line_warnings(const options& settings, const listing& result) {
   diagnostics::warning_list warnings;
   for (const long_line& line : result.long_lines) {
-    warnings.add({settings.image, line.listing_line}, "line " + std::to_string(line.line_number) +
-                                                          " is longer than 512 characters; it will not convert back");
+    warnings.add({settings.image, line.listing_line}, "line " + std::to_string(line.line_number) + " is longer than " +
+                                                          std::to_string(max_line_length) +
+                                                          " characters; it will not convert back");
   }
   return warnings;
 }
