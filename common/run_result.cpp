@@ -41,6 +41,11 @@ void print(const std::string& text, message_stream stream) {
 
 }  // namespace
 
+int print(const run_result& result) {
+  for (const message& item : result.messages) print(item.text, item.stream);
+  return result.status;
+}
+
 int finish(std::string_view program, const run_result& result, const std::function<std::string()>& write,
            const std::string& input, const std::string& output) {
   const std::vector<message>& messages = result.messages;

@@ -82,6 +82,10 @@ extern const char binary_to_terminal[];
 // "cannot open NAME\n" or "cannot write NAME\n".
 std::string write_output(const std::string& name, const void* bytes, std::size_t size);
 
+// For a program's main whose run wrote its output itself: prints the
+// messages of `result` on their streams in order. Returns the exit status.
+int print(const run_result& result);
+
 // For a program's main: prints the messages of `result` on their streams in
 // order, the output written by `write` (which returns "" or the message of
 // its failure, which ends the run) in its place; after a failure the note

@@ -46,9 +46,7 @@ tool_result* convert(tool_result& result, const unsigned char* bytes, std::size_
     if (!input) throw std::bad_alloc();
     return input.get();
   }));
-  // The page suggests an encoding of its own in place of listpack's notes.
-  std::erase_if(result.messages,
-                [](const diagnostics::message& message) { return message.kind == diagnostics::message_kind::note; });
+  drop_notes(result);  // the page suggests an encoding of its own
   return &result;
 }
 

@@ -32,6 +32,14 @@ inline bool report_warnings(tool_result& result, const char* program, const diag
   return diagnostics::add_warnings(result, program, warnings, mode);
 }
 
+// Drops the notes of a run: listpack's and beepcast's speak of their
+// command-line options, which the page does not show; it says what to do in
+// its own words.
+inline void drop_notes(tool_result& result) {
+  std::erase_if(result.messages,
+                [](const diagnostics::message& message) { return message.kind == diagnostics::message_kind::note; });
+}
+
 // A folder of its own for the files of one call (in memory when compiled
 // for the browser), removed with this value.
 class scratch_folder {
