@@ -42,7 +42,7 @@ void render(run_result& result, const command_line& line, bool output_on_termina
     const std::string note = diagnostics::cannot_open_note(program_name, e.what(), line.input, line.output);
     if (!note.empty()) result.add(note, message_kind::note);
   } catch (const std::bad_alloc&) {
-    result.fail("cannot allocate memory\n");
+    result.fail(diagnostics::out_of_memory);
   }
 }
 

@@ -23,6 +23,7 @@ void add_note(run_result& result, std::string_view program, const location& wher
 }
 
 const char binary_to_terminal[] = "cannot write binary data to a terminal\n";
+const char out_of_memory[] = "cannot allocate memory\n";
 
 std::string write_output(const std::string& name, const void* bytes, std::size_t size) {
   switch (platform::write_whole_file(name, bytes, size)) {

@@ -76,6 +76,8 @@ void add_note(run_result& result, std::string_view program, const location& wher
 
 // The refusal of a program whose output operand is "-" on a terminal.
 extern const char binary_to_terminal[];
+// The failure of a run that ran out of memory.
+extern const char out_of_memory[];
 
 // Writes `bytes` to the output operand `name` (standard output for "-"),
 // whole or not at all; "" when written, else the message

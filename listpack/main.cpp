@@ -57,5 +57,5 @@ int main(int raw_argc, char* raw_argv[]) try {
       [&] { return diagnostics::write_output(output_name, result.bytes.data(), result.bytes.size()); }, input_name,
       output_name);
 } catch (const std::bad_alloc&) {
-  return diagnostics::finish(program_name, refused("cannot allocate memory\n", scanned_output), {}, {}, {});
+  return diagnostics::finish(program_name, refused(diagnostics::out_of_memory, scanned_output), {}, {}, {});
 }

@@ -122,7 +122,7 @@
 
   // The worker: beepread's stream reader over the frames, the capture kept
   // as 16-bit samples for its WAV, the level and waveform for the page.
-  function listen_worker(create_module, wave_column) {
+  function listen_worker(create_module, wave_column, message_kinds) {
     const word_size = 4;
     const sample_size = 2;
     const full_scale = 32767;
@@ -351,7 +351,8 @@
     // The module's factory, as its source, made again in the worker; it
     // looks for the script's own address, which a worker made from text
     // has none of.
-    const worker_source = () => `var _scriptDir, _scriptName; (${listen_worker})(${factory}, ${wave_column});`;
+    const worker_source = () => `var _scriptDir, _scriptName; (${listen_worker})(${factory}, ${wave_column}, ` +
+      `${JSON.stringify(message_kinds)});`;
 
     return function listen({ seconds = 0, channel = null, dataOnly = false, name = 'the recording',
       onFile, onLevel, onWave, onGap } = {}) {

@@ -1,5 +1,6 @@
-// What a call of the C interface leaves behind, and the scratch files
-// through which it hands bytes to the tools' libraries, which work on files.
+// What a call of the C interface leaves behind (a run's result), and the
+// scratch files through which beepread's side still hands a recording to its
+// library.
 #pragma once
 
 #include <filesystem>
@@ -72,7 +73,7 @@ tool_result* run(Step step) {
     result->bytes.clear();
     result->files.clear();
     result->messages.clear();
-    return result->fail("cannot allocate memory\n");
+    return result->fail(diagnostics::out_of_memory);
   }
 }
 
