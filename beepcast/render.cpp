@@ -86,7 +86,11 @@ void check_size_field(const std::vector<std::uint8_t>& head, std::uint64_t lengt
 }  // namespace
 
 tape_render::tape_render(const std::string& input, const settings& s, diagnostics::warning_list& warnings)
-    : signal_(s), name_(input), stream_(open_input(input)) {
+    : tape_render(open_input(input), input, s, warnings) {}
+
+tape_render::tape_render(std::FILE* stream, const std::string& name, const settings& s,
+                         diagnostics::warning_list& warnings)
+    : signal_(s), name_(name), stream_(stream) {
   try {
     size_ = platform::regular_file_size(stream_);
     // Failures that the length alone shows come before any warning.
@@ -112,11 +116,12 @@ tape_render::tape_render(const std::string& input, const settings& s, diagnostic
 tape_render::~tape_render() { platform::close_input(stream_); }
 
 void tape_render::write(const std::string& output) {
-  if (output == standard_stream_name) render_to_standard_output();
-  else render_to_file(output);
+  if (output != standard_stream_name) return render_to_file(output);
+  platform::set_binary_mode(stdout);
+  write_to(stdout, standard_stream_name);
 }
 
-void tape_render::render_to_standard_output() {
+void tape_render::write_to(std::FILE* stream, const std::string& name) {
   if (!read_ahead_) {
     bytes_ = read_whole(stream_, name_, signal_);
     read_ahead_ = true;
@@ -124,8 +129,7 @@ void tape_render::render_to_standard_output() {
   memory_source counted(bytes_.data(), bytes_.size());
   std::uint32_t data_size = count_data_size(counted, signal_);
 
-  platform::set_binary_mode(stdout);
-  file_sink out(stdout, standard_stream_name, false);
+  file_sink out(stream, name, false);
   put_wav_header(data_size, signal_, out);
   memory_source rendered(bytes_.data(), bytes_.size());
   pulse_writer pulses(signal_, out);

@@ -23,6 +23,9 @@ class tape_render {
   // input shorter than the information block is refused, and a size field
   // that does not match the length is recorded in `warnings`. Throws error.
   tape_render(const std::string& input, const settings& s, diagnostics::warning_list& warnings);
+  // As above, on a stream already open (closed with this value), named
+  // `name` in messages.
+  tape_render(std::FILE* stream, const std::string& name, const settings& s, diagnostics::warning_list& warnings);
   ~tape_render();
   tape_render(const tape_render&) = delete;
   tape_render& operator=(const tape_render&) = delete;
@@ -31,8 +34,11 @@ class tape_render {
   // is replaced only by a complete WAV file. Throws error.
   void write(const std::string& output);
 
+  // Renders the WAV file to `stream`, which cannot be moved back to its
+  // start, named `name` in messages. Throws error.
+  void write_to(std::FILE* stream, const std::string& name);
+
  private:
-  void render_to_standard_output();
   void render_to_file(const std::string& output);
 
   settings signal_;

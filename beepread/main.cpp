@@ -12,6 +12,7 @@
 #include "beepread/error.h"
 #include "platform/files.h"
 #include "common/open_notes.h"
+#include "common/run_result.h"
 #include "beepread/options.h"
 #include "beepread/recording.h"
 #include "beepread/report.h"
@@ -105,13 +106,13 @@ int run(const options& o) {
   const bool to_directory = o.output != "-" && platform::is_directory(o.output);
   if (names_missing_directory(o.output, to_directory))
     throw error(cannot_open(o.output, platform::open_problem::no_folder));
-  if (o.output == "-" && platform::is_terminal(stdout)) throw error("cannot write binary data to a terminal\n");
+  if (o.output == "-" && platform::is_terminal(stdout)) throw error(diagnostics::binary_to_terminal);
   audio_input audio(o.recording);
   const std::vector<decoded_file> found = read_with_progress(audio, o);
   const outcome result = judge(found, o, {audio.sampling_rate(), audio.channels(), audio.frames()}, to_directory);
   for (const std::string& line : result.report) std::fputs(line.c_str(), stderr);
   const bool warnings_pass = diagnostics::issue_warnings(stderr, "beepread", result.warnings, o.warnings);
-  for (const std::string& line : result.messages) std::fputs(line.c_str(), stderr);
+  for (const diagnostics::message& line : result.messages) std::fputs(line.text.c_str(), stderr);
   // The picture shows most where decoding failed, so it comes first.
   if (result.picture) {
     check_picture_name(result.picture->path, result.images, o, to_directory);

@@ -225,7 +225,7 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
                                    facts.channels == 1 ? "" : "s", static_cast<double>(facts.frames) / rate));
   }
   if (found.empty()) {
-    result.messages.push_back("no tape signal found in " + o.recording + "\n");
+    result.messages.push_back({"no tape signal found in " + o.recording + "\n"});
     result.failed = true;
     return result;
   }
@@ -239,7 +239,7 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
     const std::string warning = size_warning(order, f, names);
     if (!warning.empty()) result.warnings.add(warning);
     if (!failures.empty()) {
-      result.messages.push_back(failures);
+      result.messages.push_back({failures});
       result.failed = true;
       if (!o.force) continue;
     }
@@ -258,8 +258,10 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
   const bool data_blocks_only =
       std::all_of(found.begin(), found.end(), [](const decoded_file& d) { return !d.file.information; });
   if (!o.data_only && data_blocks_only) {
-    result.messages.push_back(diagnostics::format_diagnostic(
-        "beepread", {o.recording}, "note", "only data blocks were found, as beepcast -d writes them; try -d"));
+    result.messages.push_back(
+        {diagnostics::format_diagnostic("beepread", {o.recording}, "note",
+                                        "only data blocks were found, as beepcast -d writes them; try -d"),
+         diagnostics::message_kind::note});
   }
   // Said once the first file is written; after a failure it would only hide the message.
   if (!to_directory && found.size() > 1 && !result.failed) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "beepread/decoder.h"
-#include "common/diagnostics.h"
+#include "common/run_result.h"
 #include "beepread/options.h"
 
 namespace tapelist {
@@ -26,8 +26,8 @@ struct image {
 struct outcome {
   std::vector<std::string> report;  // -v lines, each ending in a newline
   diagnostics::warning_list warnings;
-  std::vector<std::string> messages;       // notes and failures, in order
-  std::vector<std::string> closing_notes;  // once the images are written
+  std::vector<diagnostics::message> messages;  // notes and failures, in order
+  std::vector<std::string> closing_notes;      // once the images are written
   std::vector<image> images;
   std::optional<image> picture;  // --report: the picture of the tape, failed or not
   bool failed = false;

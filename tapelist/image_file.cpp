@@ -44,11 +44,15 @@ std::string read_image_file(const std::string& name, const std::string& output) 
   if (same) throw failure("cannot open ", output);
   bytes.resize(size);
   if (failed) throw unreadable(name, std::string("reading it failed: ") + std::strerror(error));
+  return bytes;
+}
+
+void check_image_size(const std::string& name, const std::string& bytes) {
+  const std::size_t size = bytes.size();
   if (size < information_block_size)
     throw unreadable(name, "the image is " + std::to_string(size) + " byte" + (size == 1 ? "" : "s") +
                                " long, shorter than its " + std::to_string(information_block_size) +
                                "-byte information block");
-  return bytes;
 }
 
 }  // namespace tapelist

@@ -16,9 +16,13 @@ constexpr std::size_t image_read_limit = tape_layout::information_block_size + 0
 // The bytes of the named file, or of standard input for "-", at most
 // image_read_limit of them. Throws conversion_error {"cannot open NAME\n"}
 // when it cannot be opened, {"cannot read NAME\n"} with a note in its tail
-// that says why when it is a directory, reading fails or it is shorter than
-// the information block, and {"cannot open OUTPUT\n"} when `output` names
-// the same file (before reading it).
+// that says why when it is a directory or reading fails, and
+// {"cannot open OUTPUT\n"} when `output` names the same file (before
+// reading it).
 std::string read_image_file(const std::string& name, const std::string& output);
+
+// Throws {"cannot read NAME\n"}, with the note, for an image shorter than
+// its information block.
+void check_image_size(const std::string& name, const std::string& bytes);
 
 }  // namespace tapelist

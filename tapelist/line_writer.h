@@ -6,12 +6,13 @@
 
 #include "tapelist/image.h"
 #include "tapelist/pieces.h"
+#include "listpack/converter.h"
 #include "listpack/tape_image.h"
 
 namespace tapelist {
 
 // The longest line the converter takes, in characters, its newline counted.
-constexpr std::size_t max_line_length = 512;
+using listpack::max_line_length;
 
 struct written_line {
   std::u16string text;  // without the newline

@@ -99,11 +99,12 @@ void finish(tape_listener& l, tool_result& result) {
   for (beepread::decoded_file& d : l.reader->finish()) l.found.push_back(std::move(d));
   const beepread::outcome judged = beepread::judge(l.found, l.o, {l.rate, l.channels, l.reader->frames()}, true);
   const bool warnings_pass = report_warnings(result, "beepread", judged.warnings, l.o.warnings);
-  for (const std::string& line : judged.messages) result.say(line);
+  for (const diagnostics::message& line : judged.messages) result.messages.push_back(line);
   // A file that failed where audio was lost: the capture, not the tape.
   for (const beepread::decoded_file& d : l.found) {
     if (whole_and_good(d.file, l.o.data_only)) continue;
-    if (const std::optional<double> gap = gap_in(l, d.file)) result.say(lost_audio(*gap / l.rate));
+    if (const std::optional<double> gap = gap_in(l, d.file))
+      result.say(lost_audio(*gap / l.rate), diagnostics::message_kind::note);
   }
   if (!warnings_pass) return;
   for (const beepread::image& image : judged.images)

@@ -9,9 +9,8 @@
   const encoding_names = { 'utf-8': 'UTF-8', 'shift_jis': 'Shift JIS', 'euc-jp': 'EUC-JP' };
   // Encodings tried, in this order, to suggest one for a listing that is not UTF-8.
   const guessed_encodings = ['shift_jis', 'euc-jp'];
-  const diagnostic = /^[a-z]+: (?:[^\n]*?: )?(warning|error): /;
-  const report_head = / Hz, \d+ channels?, [\d.]+ s\n$/;
-  const report_line = /^file \d+ at \d/;
+  // The look of each kind of message; the rest are plain.
+  const message_classes = { error: 'error', warning: 'warning', report: 'report' };
   const wav_header_size = 44;
   const read_delay_ms = 30;       // lets the page show that it is reading
   const zoom_lead_halves = 24;   // widths shown before the first block
@@ -51,14 +50,15 @@
     return file.arrayBuffer().then((buffer) => new Uint8Array(buffer));
   }
 
-  function show_messages(list, messages, failed) {
+  // The messages of a result, each in the look of its kind; the page's own
+  // messages have no kinds, and the last of a failure is its error.
+  function show_messages(list, messages, failed, kinds = []) {
     list.textContent = '';
     messages.forEach((text, i) => {
       const item = document.createElement('li');
       item.textContent = text.replace(/\n$/, '');
-      const found = diagnostic.exec(text);
-      if (found) item.className = found[1];
-      else item.className = failed && i === messages.length - 1 ? 'error' : 'ok';
+      const kind = kinds[i] || (failed && i === messages.length - 1 ? 'error' : '');
+      item.className = message_classes[kind] || 'ok';
       list.appendChild(item);
     });
     return list;
@@ -176,7 +176,7 @@
     const title = $('title').value;
     const replaceUnknown = $('replace-unknown').checked;
     const result = tools.convertListing(bytes, { encoding, title, replaceUnknown });
-    const list = show_messages($('listing-messages'), result.messages, result.status !== 0);
+    const list = show_messages($('listing-messages'), result.messages, result.status !== 0, result.kinds);
     mark_lines(list, result.lines);
     add_line_buttons(list, result.lines);
     if (result.status !== 0) {
@@ -416,7 +416,7 @@
     }
     const s = settings();
     const result = window.tapetools.renderTape(state.tape.bytes, s);
-    show_messages(list, result.messages, result.status !== 0);
+    show_messages(list, result.messages, result.status !== 0, result.kinds);
     if (result.status !== 0) {
       set_download($('download-wav'), null);
       $('player').hidden = true;
@@ -432,7 +432,7 @@
   function list(info) {
     const encoding = $('list-encoding').value;
     const result = window.tapetools.listTape(state.tape.bytes, { encoding, info, name: state.tape.name });
-    show_messages($('list-messages'), result.messages, result.status !== 0);
+    show_messages($('list-messages'), result.messages, result.status !== 0, result.kinds);
     $('listed').value = new TextDecoder(encoding).decode(result.listing);
     // A damaged image still gives the lines before the damage.
     const name = stem(state.tape.name) + (info ? '.txt' : '.bas');
@@ -523,15 +523,7 @@
       verbose: $('read-verbose').checked,
       force: $('read-force').checked,
     });
-    const list = show_messages($('read-messages'), result.messages, result.status !== 0);
-    // The report leads (a line for the recording, then one per file); after
-    // a failure every other plain line is a failure of a file.
-    const report_lines = result.messages.filter((m, i) =>
-      (i === 0 && report_head.test(m)) || report_line.test(m)).length;
-    [...list.children].forEach((item, i) => {
-      if (i < report_lines) item.className = 'report';
-      else if (result.status !== 0 && item.className === 'ok') item.className = 'error';
-    });
+    show_messages($('read-messages'), result.messages, result.status !== 0, result.kinds);
     show_found(result.files);
     return result;
   }
@@ -622,9 +614,8 @@
     time_axis(context, 0, width, plot, live_seconds, hearing.seconds - live_seconds);
   }
 
-  function show_listen_messages(messages, failed) {
-    const list = show_messages($('listen-messages'), messages, failed);
-    if (failed) [...list.children].forEach((item) => { if (item.className === 'ok') item.className = 'error'; });
+  function show_listen_messages(messages, failed, kinds) {
+    show_messages($('listen-messages'), messages, failed, kinds);
   }
 
   function listen() {
@@ -664,7 +655,7 @@
       const messages = result.messages.slice();
       if (result.dropouts > 0)
         messages.push(`${result.dropouts} gap${result.dropouts === 1 ? '' : 's'} in the audio (red on the waveform)`);
-      show_listen_messages(messages, result.status !== 0);
+      show_listen_messages(messages, result.status !== 0, result.kinds);
       if (result.wav.length > 0) set_download($('download-capture'), result.wav, 'recording.wav', 'audio/wav');
       $('level-hint').textContent = 'Not listening.';
       $('level-hint').className = 'level-hint';

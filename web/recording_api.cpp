@@ -26,22 +26,23 @@ void read(tool_result& result, const unsigned char* bytes, std::size_t size, std
   try {
     const beepread::options o = beepread::scan_options(args);
     if (o.action != beepread::command::decode) {
-      result.say(o.action == beepread::command::help ? beepread::help_text() : beepread::version_text());
+      result.say(o.action == beepread::command::help ? beepread::help_text() : beepread::version_text(),
+                 diagnostics::message_kind::text);
       return;
     }
     beepread::audio_input audio(o.recording, bytes, size);
     const std::vector<beepread::decoded_file> found = beepread::read_recording(audio, o);
     const beepread::outcome judged =
         beepread::judge(found, o, {audio.sampling_rate(), audio.channels(), audio.frames()}, true);
-    for (const std::string& line : judged.report) result.say(line);
+    for (const std::string& line : judged.report) result.say(line, diagnostics::message_kind::report);
     const bool warnings_pass = report_warnings(result, program, judged.warnings, o.warnings);
-    for (const std::string& line : judged.messages) result.say(line);
+    for (const diagnostics::message& line : judged.messages) result.messages.push_back(line);
     if (!warnings_pass) return;
     for (const beepread::image& image : judged.images)
       result.files.push_back({std::filesystem::path(image.path).filename().string(),
                               {image.bytes.begin(), image.bytes.end()},
                               image.verified});
-    for (const std::string& line : judged.closing_notes) result.say(line);
+    for (const std::string& line : judged.closing_notes) result.say(line, diagnostics::message_kind::note);
     if (judged.failed) result.status = 1;
   } catch (const beepread::error& error) {
     result.files.clear();

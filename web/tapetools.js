@@ -4,21 +4,22 @@
 // window.tapetoolsReady is a promise of the same object.
 //
 //   convertListing(bytes, {encoding, title, replaceUnknown, machineTitle})
-//     -> {status, image, messages, lines, line}
+//     -> {status, image, messages, kinds, lines, line}
 //   renderTape(bytes, {rate, bits, channels, width, stopBits, dataOnly})
-//     -> {status, wav, messages}
-//   listTape(bytes, {encoding, info, name}) -> {status, listing, messages}
+//     -> {status, wav, messages, kinds} (beepcast's defaults, which
+//     renderDefaults holds, for the settings left out)
+//   listTape(bytes, {encoding, info, name}) -> {status, listing, messages, kinds}
 //     (with info, the summary of the image in place of the listing; name
 //     stands for the image in messages)
 //   readRecording(bytes, {dataOnly, channel, verbose, force, name})
-//     -> {status, files: [{name, image, verified}], messages}
+//     -> {status, files: [{name, image, verified}], messages, kinds}
 //     (every file found in a WAV recording, as beepread finds them; channel
 //     'left' or 'right', else the one that decodes; verbose puts the report
 //     first among the messages; name stands for the recording in messages;
 //     absent from a build without the reader)
 //   listen({seconds, channel, dataOnly, name, onFile, onLevel, onWave, onGap})
 //     -> {stop(), done}, done a promise of
-//     {status, files: [{name, image, verified}], messages, wav, dropouts}
+//     {status, files: [{name, image, verified}], messages, kinds, wav, dropouts}
 //     (beepread on the audio input while the tape plays: each file is given
 //     to onFile as soon as its data block is verified; onLevel gets
 //     {peak, rms, seconds} of the input for a meter, onWave {min, max,
@@ -31,7 +32,9 @@
 //   detectEncoding(bytes) -> 'utf-8' where the bytes tell, else null
 //
 // Bytes are Uint8Arrays; status is the tool's exit status; messages are the
-// tool's texts as printed, one string each; lines[i] is the listing line
+// tool's texts as printed, one string each; kinds[i] says what messages[i]
+// is ('error', 'warning', 'note', 'progress', 'report' for a line of the -v
+// report, 'text'); lines[i] is the listing line
 // that messages[i] is about (0 for none), and line the first of them.
 (function (global) {
   'use strict';
@@ -43,9 +46,10 @@
     'shift_jis': '-s',
   };
 
-  const render_defaults = {
-    rate: 24000, bits: 8, channels: 1, width: 250, stopBits: 0, dataOnly: false,
-  };
+  // What each message is, by the number result_message_kind gives.
+  const message_kinds = ['error', 'warning', 'note', 'progress', 'report', 'text'];
+  // beepcast's defaults, by the number render_default takes.
+  const render_setting_order = ['rate', 'bits', 'channels', 'width', 'stopBits'];
 
   const utf8_bom = [0xEF, 0xBB, 0xBF];
   const capture_batch_frames = 4096;  // frames the capture sends at once
@@ -118,7 +122,7 @@
 
   // The worker: beepread's stream reader over the frames, the capture kept
   // as 16-bit samples for its WAV, the level and waveform for the page.
-  function listen_worker(create_module, wave_column) {
+  function listen_worker(create_module, wave_column, message_kinds) {
     const word_size = 4;
     const sample_size = 2;
     const full_scale = 32767;
@@ -170,8 +174,11 @@
           verified: module._result_file_verified(result, i) === 1,
         });
       }
-      for (let i = 0; i < module._result_message_count(result); i++)
+      taken.kinds = [];
+      for (let i = 0; i < module._result_message_count(result); i++) {
         taken.messages.push(module.UTF8ToString(module._result_message(result, i)));
+        taken.kinds.push(message_kinds[module._result_message_kind(result, i)]);
+      }
       module._free_result(result);
       return taken;
     }
@@ -230,7 +237,7 @@
       const r = take_result(module._listen_feed(listener, buffer, count));
       r.files.forEach((file) => postMessage({ file }, [file.image.buffer]));
       if (r.status !== 0) {
-        failed = r.messages;
+        failed = r;
         postMessage({ failed: true });
       }
       if (frames >= limit) postMessage({ limit: true });
@@ -260,7 +267,9 @@
       ended = true;
       if (!listener) start_listener(1);
       const r = take_result(module._listen_finish(listener));
-      const result = { status: failed ? 1 : r.status, files: r.files, messages: failed || r.messages, wav: null, dropouts };
+      const said = failed || r;
+      const result = { status: failed ? 1 : r.status, files: r.files, messages: said.messages, kinds: said.kinds,
+        wav: null, dropouts };
       if (channels === 0) channels = 1;
       result.wav = wav();
       postMessage({ done: result }, [result.wav.buffer, ...result.files.map((f) => f.image.buffer)]);
@@ -342,13 +351,15 @@
     // The module's factory, as its source, made again in the worker; it
     // looks for the script's own address, which a worker made from text
     // has none of.
-    const worker_source = () => `var _scriptDir, _scriptName; (${listen_worker})(${factory}, ${wave_column});`;
+    const worker_source = () => `var _scriptDir, _scriptName; (${listen_worker})(${factory}, ${wave_column}, ` +
+      `${JSON.stringify(message_kinds)});`;
 
     return function listen({ seconds = 0, channel = null, dataOnly = false, name = 'the recording',
       onFile, onLevel, onWave, onGap } = {}) {
       let stop_asked;
       const stop_wanted = new Promise((resolve) => { stop_asked = resolve; });
-      const failure = (text) => ({ status: 1, files: [], messages: [text], wav: new Uint8Array(0), dropouts: 0 });
+      const failure = (text) => ({ status: 1, files: [], messages: [text], kinds: ['error'], wav: new Uint8Array(0),
+        dropouts: 0 });
 
       async function run() {
         if (!global.isSecureContext) return failure(listen_messages.insecure);
@@ -461,6 +472,8 @@
 
   function make_api(module) {
     const encoder = new TextEncoder();
+    const render_defaults = { dataOnly: false };
+    render_setting_order.forEach((key, i) => { render_defaults[key] = module._render_default(i); });
 
     function copy_in(bytes) {
       const at = module._malloc(Math.max(bytes.length, 1));
@@ -515,7 +528,10 @@
     // The result as JavaScript values; `more` takes what else it holds
     // before it is freed.
     function take(result, more) {
-      if (!result) return { status: 1, bytes: new Uint8Array(0), messages: ['cannot allocate memory\n'], line: 0 };
+      if (!result) {
+        return { status: 1, bytes: new Uint8Array(0), messages: ['cannot allocate memory\n'], kinds: ['error'],
+          lines: [0] };
+      }
       if (more) more(result);
       const at = module._result_bytes(result);
       const size = module._result_size(result);
@@ -523,10 +539,12 @@
         status: module._result_status(result),
         bytes: module.HEAPU8.slice(at, at + size),
         messages: [],
+        kinds: [],
         lines: [],
       };
       for (let i = 0; i < module._result_message_count(result); i++) {
         taken.messages.push(module.UTF8ToString(module._result_message(result, i)));
+        taken.kinds.push(message_kinds[module._result_message_kind(result, i)]);
         taken.lines.push(module._result_message_line(result, i));
       }
       module._free_result(result);
@@ -543,7 +561,7 @@
       const r = with_string(title, (title_at) => take(run(bytes, words,
         (input, size, array, count) => module._convert_listing(input, size, array, count, title_at))));
       const line = r.lines.find((n) => n > 0) || 0;
-      return { status: r.status, image: r.bytes, messages: r.messages, lines: r.lines, line };
+      return { status: r.status, image: r.bytes, messages: r.messages, kinds: r.kinds, lines: r.lines, line };
     }
 
     function render_tape(bytes, settings = {}) {
@@ -551,7 +569,7 @@
       const words = ['-r', s.rate, '-q', s.bits, '-c', s.channels, '-w', s.width, '-s', s.stopBits];
       if (s.dataOnly) words.push('-d');
       const r = take(run(bytes, words, module._render_tape));
-      return { status: r.status, wav: r.bytes, messages: r.messages };
+      return { status: r.status, wav: r.bytes, messages: r.messages, kinds: r.kinds };
     }
 
     function list_tape(bytes, { encoding = 'utf-8', info = false, name = 'image.mzt' } = {}) {
@@ -560,7 +578,7 @@
       const words = info ? [option, '--info'] : [option];
       const r = with_string(name, (name_at) => take(run(bytes, words,
         (input, size, array, count) => module._list_tape(input, size, array, count, name_at))));
-      return { status: r.status, listing: r.bytes, messages: r.messages };
+      return { status: r.status, listing: r.bytes, messages: r.messages, kinds: r.kinds };
     }
 
     function read_recording(bytes, { dataOnly = false, channel = null, verbose = false, force = false,
@@ -574,7 +592,7 @@
       const r = with_string(name, (name_at) => take(run(bytes, words,
         (input, size, array, count) => module._read_recording(input, size, array, count, name_at)),
       (result) => { files = take_files(result); }));
-      return { status: r.status, files, messages: r.messages };
+      return { status: r.status, files, messages: r.messages, kinds: r.kinds };
     }
 
     function block_start(settings = {}) {

@@ -56,6 +56,11 @@ tool_result* listen_finish(tape_listener* listener);
 // block) for the short-pulse width `width` (microseconds, as for "-w").
 double block_start(const char* width, int data_only);
 
+// beepcast's default for a setting: 0 the sampling rate (Hz), 1 the bits
+// per sample, 2 the channels, 3 the short-pulse width (microseconds), 4 the
+// stop bits; 0 for any other number.
+double render_default(int setting);
+
 int result_status(const tool_result* result);  // 0 on success, 1 on failure
 const unsigned char* result_bytes(const tool_result* result);
 size_t result_size(const tool_result* result);
@@ -64,6 +69,9 @@ int result_message_count(const tool_result* result);
 const char* result_message(const tool_result* result, int index);
 // The line of the listing a message is about, counted from 1; 0 for none.
 int result_message_line(const tool_result* result, int index);
+// What a message is: 0 an error, 1 a warning, 2 a note, 3 progress, 4 a
+// line of beepread's -v report, 5 other text (help, version).
+int result_message_kind(const tool_result* result, int index);
 // The files of a call with several outputs (read_recording), in order.
 int result_file_count(const tool_result* result);
 const char* result_file_name(const tool_result* result, int index);

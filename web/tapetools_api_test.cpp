@@ -40,6 +40,15 @@ std::vector<std::string> messages(const tool_result* result) {
   return texts;
 }
 
+// The kinds as result_message_kind numbers them.
+enum kind { error, warning, note, progress, report, text };
+
+std::vector<int> kinds(const tool_result* result) {
+  std::vector<int> found;
+  for (int i = 0; i < result_message_count(result); ++i) found.push_back(result_message_kind(result, i));
+  return found;
+}
+
 TEST(web_api, converts_a_listing_to_its_tape_image) {
   result_ptr result = convert("10 PRINT \"HI\"\n", {"-w"}, "hello");
   EXPECT_EQ(result_status(result.get()), 0);
@@ -65,11 +74,13 @@ TEST(web_api, warnings_are_messages_of_their_lines) {
                                       "listpack: listing:2: warning: no machine character for U+6F22; stored as '?'\n",
                                       "conversion end\n"}));
   EXPECT_EQ(result_message_line(replaced.get(), 1), 2);
+  EXPECT_EQ(kinds(replaced.get()), (std::vector<int>{warning, warning, progress}));
 
   result_ptr refused = convert(listing, {"-w"});
   EXPECT_EQ(result_status(refused.get()), 1);
   EXPECT_EQ(messages(refused.get()), std::vector<std::string>{"no machine character for U+6F22 in line 2\n"});
   EXPECT_EQ(result_message_line(refused.get(), 0), 2);
+  EXPECT_EQ(kinds(refused.get()), std::vector<int>{error});
 }
 
 TEST(web_api, failures_name_the_listing_line_and_quote_it_in_utf8) {
@@ -87,6 +98,7 @@ TEST(web_api, failures_name_the_listing_line_and_quote_it_in_utf8) {
       {"long last line without newline", "10 END\n" + long_line, "-w",
        "too long line:\n" + long_line, 2},
       {"undecodable", "10 END\n20 \xFF\n", "-w", "cannot decode line 2\n", 2},
+      {"undecodable before the end", "10 END\n20 \xFF\n30 END\n40 END\n", "-w", "cannot decode line 2\n", 2},
       // Shift JIS katakana, quoted back in UTF-8 as the line stands once folded.
       {"shift jis quote", "\n\n99999 \xB1\x83\x41\n", "-s", "illegal line number:\n99999 アア\n", 3},
   };
@@ -115,6 +127,18 @@ TEST(web_api, renders_with_the_options_of_the_command_line) {
   result_ptr wide = render(image, {"-q", "16", "-c", "2"});
   EXPECT_EQ(output(wide.get())[34], 16);
   EXPECT_EQ(output(wide.get()).size() - 44, 4 * (wav.size() - 44));
+}
+
+TEST(web_api, the_page_defaults_are_beepcasts) {
+  std::string image(130, '\0');
+  image[18] = 2;
+  auto word = [](int setting) { return std::to_string(static_cast<long>(render_default(setting))); };
+  const std::string rate = word(0), bits = word(1), channels = word(2), width = word(3), stop_bits = word(4);
+  result_ptr chosen = render(image, {"-r", rate.c_str(), "-q", bits.c_str(), "-c", channels.c_str(), "-w",
+                                     width.c_str(), "-s", stop_bits.c_str()});
+  EXPECT_EQ(result_status(chosen.get()), 0);
+  EXPECT_EQ(output(chosen.get()), output(render(image).get()));
+  EXPECT_EQ(width, "250");  // a whole number of microseconds, as the page shows it
 }
 
 TEST(web_api, render_failures_carry_the_programs_messages) {

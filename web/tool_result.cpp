@@ -74,35 +74,40 @@ const char* result_message(const tool_result* result, int index) {
 
 int result_message_line(const tool_result* result, int index) {
   if (index < 0 || index >= result_message_count(result)) return 0;
-  return result->messages[static_cast<std::size_t>(index)].line;
+  return static_cast<int>(result->messages[static_cast<std::size_t>(index)].line);
+}
+
+int result_message_kind(const tool_result* result, int index) {
+  if (index < 0 || index >= result_message_count(result)) return 0;
+  return static_cast<int>(result->messages[static_cast<std::size_t>(index)].kind);
 }
 
 int result_file_count(const tool_result* result) { return result ? static_cast<int>(result->files.size()) : 0; }
 
 namespace {
-const tool_result::file* file_at(const tool_result* result, int index) {
+const diagnostics::output_file* file_at(const tool_result* result, int index) {
   if (index < 0 || index >= result_file_count(result)) return nullptr;
   return &result->files[static_cast<std::size_t>(index)];
 }
 }  // namespace
 
 const char* result_file_name(const tool_result* result, int index) {
-  const tool_result::file* file = file_at(result, index);
+  const diagnostics::output_file* file = file_at(result, index);
   return file ? file->name.c_str() : "";
 }
 
 const unsigned char* result_file_bytes(const tool_result* result, int index) {
-  const tool_result::file* file = file_at(result, index);
+  const diagnostics::output_file* file = file_at(result, index);
   return file ? file->bytes.data() : nullptr;
 }
 
 size_t result_file_size(const tool_result* result, int index) {
-  const tool_result::file* file = file_at(result, index);
+  const diagnostics::output_file* file = file_at(result, index);
   return file ? file->bytes.size() : 0;
 }
 
 int result_file_verified(const tool_result* result, int index) {
-  const tool_result::file* file = file_at(result, index);
+  const diagnostics::output_file* file = file_at(result, index);
   return file && file->verified ? 1 : 0;
 }
 

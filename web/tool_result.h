@@ -1,5 +1,6 @@
-// What a call of the C interface leaves behind, and the scratch files
-// through which it hands bytes to the tools' libraries, which work on files.
+// What a call of the C interface leaves behind (a run's result), and the
+// scratch files through which beepread's side still hands a recording to its
+// library.
 #pragma once
 
 #include <filesystem>
@@ -7,29 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "common/diagnostics.h"
+#include "common/run_result.h"
 #include "web/tapetools_api.h"
 
-struct tool_result {
-  struct message {
-    std::string text;
-    int line = 0;
-  };
-  // One of several outputs, as a file of that name.
-  struct file {
-    std::string name;
-    std::vector<unsigned char> bytes;
-    bool verified = true;
-  };
-  int status = 0;
-  std::vector<unsigned char> bytes;
-  std::vector<file> files;
-  std::vector<message> messages;
+// A run's result as the C interface hands it over.
+struct tool_result : diagnostics::run_result {
+  tool_result() = default;
+  explicit tool_result(diagnostics::run_result result) : run_result(std::move(result)) {}
 
-  void say(std::string text) { messages.push_back({std::move(text), 0}); }
+  void say(std::string text, diagnostics::message_kind kind) { add(std::move(text), kind); }
   tool_result* fail(std::string text, int line = 0) {
-    status = 1;
-    messages.push_back({std::move(text), line});
+    run_result::fail(std::move(text), static_cast<std::size_t>(line));
     return this;
   }
 };
@@ -41,14 +30,15 @@ namespace tapetools {
 // failed.
 inline bool report_warnings(tool_result& result, const char* program, const diagnostics::warning_list& warnings,
                             diagnostics::warning_mode mode) {
-  if (mode == diagnostics::warning_mode::silent) return true;
-  const bool strict = mode == diagnostics::warning_mode::strict;
-  for (const diagnostics::warning& w : warnings.items()) {
-    result.messages.push_back({diagnostics::format_diagnostic(program, w.where, strict ? "error" : "warning", w.text),
-                               static_cast<int>(w.where.line)});
-  }
-  if (strict && !warnings.empty()) result.status = 1;
-  return result.status == 0;
+  return diagnostics::add_warnings(result, program, warnings, mode);
+}
+
+// Drops the notes of a run: listpack's and beepcast's speak of their
+// command-line options, which the page does not show; it says what to do in
+// its own words.
+inline void drop_notes(tool_result& result) {
+  std::erase_if(result.messages,
+                [](const diagnostics::message& message) { return message.kind == diagnostics::message_kind::note; });
 }
 
 // A folder of its own for the files of one call (in memory when compiled
@@ -83,7 +73,7 @@ tool_result* run(Step step) {
     result->bytes.clear();
     result->files.clear();
     result->messages.clear();
-    return result->fail("cannot allocate memory\n");
+    return result->fail(diagnostics::out_of_memory);
   }
 }
 
