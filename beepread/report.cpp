@@ -254,7 +254,8 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
                (d.file.data && distorted_as_by_a_codec(*d.file.data));
       });
   if (codec_distorted)
-    result.messages.push_back(diagnostics::format_diagnostic("beepread", {o.recording}, "note", codec_note));
+    result.messages.push_back({diagnostics::format_diagnostic("beepread", {o.recording}, "note", codec_note),
+                               diagnostics::message_kind::note});
   const bool data_blocks_only =
       std::all_of(found.begin(), found.end(), [](const decoded_file& d) { return !d.file.information; });
   if (!o.data_only && data_blocks_only) {

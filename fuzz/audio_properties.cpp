@@ -47,9 +47,11 @@ std::string check_wav_reader(const std::uint8_t* data, std::size_t size) {
 }
 
 std::string check_outcome(const beepread::outcome& result) {
-  for (const auto* lines : {&result.report, &result.messages, &result.closing_notes})
+  for (const auto* lines : {&result.report, &result.closing_notes})
     for (const std::string& line : *lines)
       if (!is_line(line)) return "a message without its newline: " + line;
+  for (const diagnostics::message& m : result.messages)
+    if (!is_line(m.text)) return "a message without its newline: " + m.text;
   return "";
 }
 
