@@ -16,6 +16,7 @@
 #include "beepread/options.h"
 #include "beepread/recording.h"
 #include "beepread/report.h"
+#include "beepread/run.h"
 
 namespace {
 
@@ -24,29 +25,38 @@ using namespace beepread;
 constexpr double progress_after_seconds = 60;
 constexpr int progress_width = 40;
 
-void show_progress(std::int64_t done, std::int64_t total) {
-  const int filled = static_cast<int>(done * progress_width / total);
-  std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(filled, '#').c_str(),
-               std::string(progress_width - filled, ' ').c_str(), static_cast<int>(done * 100 / total));
-}
+// A bar on standard error while the recording is read, only where someone
+// watches, and only when the wait is long.
+class progress_bar {
+ public:
+  explicit progress_bar(const audio_input& audio)
+      : total_(audio.frames()),
+        shown_(platform::is_terminal(stderr) && total_ > 0 &&
+               static_cast<double>(total_) / audio.sampling_rate() > progress_after_seconds) {}
+  ~progress_bar() {
+    if (shown_) std::fprintf(stderr, "\r%*s\r", progress_width + 7, "");
+  }
+  progress_bar(const progress_bar&) = delete;
+  progress_bar& operator=(const progress_bar&) = delete;
 
-// The recording decoded, with a bar only where someone watches, and only
-// when the wait is long.
-std::vector<decoded_file> read_with_progress(audio_input& audio, const options& o) {
-  const std::int64_t total = audio.frames();
-  const bool progress = platform::is_terminal(stderr) && total > 0 &&
-                        static_cast<double>(total) / audio.sampling_rate() > progress_after_seconds;
-  if (!progress) return read_recording(audio, o);
-  int shown = -1;
-  std::vector<decoded_file> found = read_recording(audio, o, [&](std::int64_t done) {
-    const int percent = static_cast<int>(std::min(done, total) * 100 / total);
-    if (percent == shown) return;
-    shown = percent;
-    show_progress(std::min(done, total), total);
-  });
-  std::fprintf(stderr, "\r%*s\r", progress_width + 7, "");
-  return found;
-}
+  progress_callback callback() {
+    if (!shown_) return {};
+    return [this](std::int64_t done) {
+      done = std::min(done, total_);
+      const int percent = static_cast<int>(done * 100 / total_);
+      if (percent == percent_) return;
+      percent_ = percent;
+      const int filled = static_cast<int>(done * progress_width / total_);
+      std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(filled, '#').c_str(),
+                   std::string(progress_width - filled, ' ').c_str(), percent);
+    };
+  }
+
+ private:
+  std::int64_t total_;
+  bool shown_;
+  int percent_ = -1;
+};
 
 // Whether `name` is the recording itself.
 bool names_recording(const std::string& recording, const std::string& name) {
@@ -68,15 +78,15 @@ bool names_missing_directory(const std::string& name, bool to_directory) {
   return !to_directory && name.size() > 1 && name.back() == '/';
 }
 
-void write_output(const image& out, const options& o) {
-  if (out.path != "-" && names_recording(o.recording, out.path))
-    throw error(cannot_open(out.path, platform::open_problem::is_the_input));
-  if (out.path == "-") platform::set_binary_mode(stdout);
-  switch (platform::write_whole_file(out.path, out.bytes.data(), out.bytes.size())) {
+void write_output(const diagnostics::output_file& out, const options& o) {
+  if (out.name != "-" && names_recording(o.recording, out.name))
+    throw error(cannot_open(out.name, platform::open_problem::is_the_input));
+  if (out.name == "-") platform::set_binary_mode(stdout);
+  switch (platform::write_whole_file(out.name, out.bytes.data(), out.bytes.size())) {
     case platform::write_result::written: break;
     case platform::write_result::cannot_open:
-      throw error(cannot_open(out.path, platform::output_problem(out.path, o.recording)));
-    case platform::write_result::cannot_write: throw error("cannot write " + out.path + "\n");
+      throw error(cannot_open(out.name, platform::output_problem(out.name, o.recording)));
+    case platform::write_result::cannot_write: throw error("cannot write " + out.name + "\n");
   }
 }
 
@@ -89,39 +99,26 @@ bool same_file(const std::string& a, const std::string& b) {
   return identity && platform::names_file(b, *identity);
 }
 
-// The picture may replace neither an image nor the output named for one.
-void check_picture_name(const std::string& picture, const std::vector<image>& images, const options& o,
-                        bool to_directory) {
-  std::vector<std::string> taken;
-  if (!to_directory) taken.push_back(o.output);
-  for (const image& out : images) taken.push_back(out.path);
-  for (const std::string& name : taken)
-    if (same_file(picture, name))
-      throw error("cannot write the picture to " + picture + ": it names the tape image\n" +
-                  diagnostics::format_diagnostic("beepread", {picture}, "note",
-                                                 "give --report a file of its own; nothing was written"));
+void print(const diagnostics::message& line) {
+  std::fputs(line.text.c_str(), line.stream == diagnostics::message_stream::standard_output ? stdout : stderr);
 }
 
-int run(const options& o) {
+int decode(const options& o) {
   const bool to_directory = o.output != "-" && platform::is_directory(o.output);
   if (names_missing_directory(o.output, to_directory))
     throw error(cannot_open(o.output, platform::open_problem::no_folder));
   if (o.output == "-" && platform::is_terminal(stdout)) throw error(diagnostics::binary_to_terminal);
   audio_input audio(o.recording);
-  const std::vector<decoded_file> found = read_with_progress(audio, o);
-  const outcome result = judge(found, o, {audio.sampling_rate(), audio.channels(), audio.frames()}, to_directory);
-  for (const std::string& line : result.report) std::fputs(line.c_str(), stderr);
-  const bool warnings_pass = diagnostics::issue_warnings(stderr, "beepread", result.warnings, o.warnings);
-  for (const diagnostics::message& line : result.messages) std::fputs(line.text.c_str(), stderr);
-  // The picture shows most where decoding failed, so it comes first.
-  if (result.picture) {
-    check_picture_name(result.picture->path, result.images, o, to_directory);
-    write_output(*result.picture, o);
+  diagnostics::run_result result;
+  {
+    progress_bar bar(audio);
+    result = run(o, {&audio}, {to_directory, same_file}, bar.callback());
   }
-  if (!warnings_pass) return 1;
-  for (const image& out : result.images) write_output(out, o);
-  for (const std::string& line : result.closing_notes) std::fputs(line.c_str(), stderr);
-  return result.failed ? 1 : 0;
+  const std::vector<diagnostics::message>& messages = result.messages;
+  for (std::size_t i = 0; i < result.messages_before_output; ++i) print(messages[i]);
+  for (const diagnostics::output_file& file : result.files) write_output(file, o);
+  for (std::size_t i = result.messages_before_output; i < messages.size(); ++i) print(messages[i]);
+  return result.status;
 }
 
 }  // namespace
@@ -140,7 +137,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     o.codeset = locale_codeset();
-    return run(o);
+    return decode(o);
   } catch (const error& e) {
     std::fputs(e.what(), stderr);
     return 1;

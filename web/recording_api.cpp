@@ -1,5 +1,5 @@
-// read_recording: beepread's option scan, decoding and judgement, on the
-// bytes of a recording in memory.
+// read_recording: beepread's option scan and run on the bytes of a
+// recording in memory.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -7,15 +7,13 @@
 #include "beepread/audio_input.h"
 #include "beepread/error.h"
 #include "beepread/options.h"
-#include "beepread/recording.h"
-#include "beepread/report.h"
+#include "beepread/run.h"
 #include "web/tool_result.h"
 
 namespace tapetools {
 
 namespace {
 
-constexpr char program[] = "beepread";
 // Every file found is kept, as in an output directory; only the file names
 // of its images are used.
 constexpr char output_folder[] = "recording";
@@ -31,19 +29,10 @@ void read(tool_result& result, const unsigned char* bytes, std::size_t size, std
       return;
     }
     beepread::audio_input audio(o.recording, bytes, size);
-    const std::vector<beepread::decoded_file> found = beepread::read_recording(audio, o);
-    const beepread::outcome judged =
-        beepread::judge(found, o, {audio.sampling_rate(), audio.channels(), audio.frames()}, true);
-    for (const std::string& line : judged.report) result.say(line, diagnostics::message_kind::report);
-    const bool warnings_pass = report_warnings(result, program, judged.warnings, o.warnings);
-    for (const diagnostics::message& line : judged.messages) result.messages.push_back(line);
-    if (!warnings_pass) return;
-    for (const beepread::image& image : judged.images)
-      result.files.push_back({std::filesystem::path(image.path).filename().string(),
-                              {image.bytes.begin(), image.bytes.end()},
-                              image.verified});
-    for (const std::string& line : judged.closing_notes) result.say(line, diagnostics::message_kind::note);
-    if (judged.failed) result.status = 1;
+    result = tool_result(beepread::run(o, {&audio}, {true, {}}));
+    // The page offers each file under its own name, as in a folder.
+    for (diagnostics::output_file& file : result.files)
+      file.name = std::filesystem::path(file.name).filename().string();
   } catch (const beepread::error& error) {
     result.files.clear();
     result.fail(error.what());

@@ -407,6 +407,8 @@ TEST(web_api, leaves_no_scratch_files_behind) {
   render(std::string(130, '\0'));
   render("short");
   list("short");
+  read(silence(8000));
+  read("not audio");
   if (before) setenv("TMPDIR", saved.c_str(), 1);
   else unsetenv("TMPDIR");
   EXPECT_TRUE(fs::is_empty(scratch));

@@ -1,55 +1,7 @@
-// Results of the C interface and the scratch files behind it.
+// Results of the C interface.
 #include "web/tool_result.h"
 
-#include <stdlib.h>
-
-#include <cstdio>
-#include <memory>
-
 namespace tapetools {
-
-namespace fs = std::filesystem;
-
-namespace {
-constexpr char scratch_pattern[] = "tapetools-XXXXXX";
-}
-
-scratch_folder::scratch_folder() {
-  std::string pattern = (fs::temp_directory_path() / scratch_pattern).string();
-  if (!mkdtemp(pattern.data())) throw std::bad_alloc();
-  path_ = pattern;
-}
-
-scratch_folder::~scratch_folder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-namespace {
-
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
-
-}  // namespace
-
-// In the browser the scratch folder is memory: a failure to write or read
-// it is a lack of memory.
-void write_file(const std::string& name, const unsigned char* bytes, std::size_t size) {
-  file_ptr out(std::fopen(name.c_str(), "wb"));
-  if (!out || std::fwrite(bytes, 1, size, out.get()) != size || std::fflush(out.get()) != 0) throw std::bad_alloc();
-}
-
-std::vector<unsigned char> read_file(const std::string& name) {
-  std::error_code failed;
-  const std::uintmax_t size = fs::file_size(name, failed);
-  file_ptr in(std::fopen(name.c_str(), "rb"));
-  if (failed || !in) throw std::bad_alloc();
-  std::vector<unsigned char> bytes(size);
-  if (std::fread(bytes.data(), 1, size, in.get()) != size) throw std::bad_alloc();
-  return bytes;
-}
 
 std::vector<std::string> words(const char* const* options, int count) {
   return std::vector<std::string>(options, options + count);

@@ -1,9 +1,6 @@
-// What a call of the C interface leaves behind (a run's result), and the
-// scratch files through which beepread's side still hands a recording to its
-// library.
+// What a call of the C interface leaves behind: a run's result.
 #pragma once
 
-#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -40,24 +37,6 @@ inline void drop_notes(tool_result& result) {
   std::erase_if(result.messages,
                 [](const diagnostics::message& message) { return message.kind == diagnostics::message_kind::note; });
 }
-
-// A folder of its own for the files of one call (in memory when compiled
-// for the browser), removed with this value.
-class scratch_folder {
- public:
-  scratch_folder();
-  ~scratch_folder();
-  scratch_folder(const scratch_folder&) = delete;
-  scratch_folder& operator=(const scratch_folder&) = delete;
-
-  std::string file(const char* name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-void write_file(const std::string& name, const unsigned char* bytes, std::size_t size);
-std::vector<unsigned char> read_file(const std::string& name);
 
 std::vector<std::string> words(const char* const* options, int count);
 
