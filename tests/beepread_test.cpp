@@ -252,6 +252,13 @@ TEST(beepread_report, warns_when_the_size_field_differs) {
   EXPECT_EQ(strict.status, 1);
   EXPECT_EQ(strict.err, "beepread: error: " + text);
   EXPECT_FALSE(file_exists(dir.path("strict.mzt")));
+  // The picture shows what went wrong, so it is written all the same.
+  const program_result pictured =
+      run_program(beepread, {"--strict", "--report", dir.path("tape.svg"), dir.path("in.wav"), dir.path("strict.mzt")});
+  EXPECT_EQ(pictured.status, 1);
+  EXPECT_EQ(pictured.err, "beepread: error: " + text);
+  EXPECT_TRUE(file_exists(dir.path("tape.svg")));
+  EXPECT_FALSE(file_exists(dir.path("strict.mzt")));
 }
 
 // Failures: the message, exit status 1, and the directory as it was.
