@@ -161,13 +161,14 @@ struct decoder::reading {
 
   // `compared`: readings whose bytes are noted, to be compared byte by byte
   // and checked for doubtful ones.
-  reading(unsigned channel, double rate, const reading_settings& settings, bool data_only, bool compared, bool plain)
+  reading(unsigned channel, double rate, const reading_settings& settings, bool data_only, bool compared, bool plain,
+          bool resume)
       : channel(channel),
         plain(plain),
         edges(rate, settings.detector),
         trigger(rate),
-        rising(data_only, settings.follow_echo, compared, settings.join_broken),
-        falling(data_only, settings.follow_echo, compared, settings.join_broken) {}
+        rising(data_only, settings.follow_echo, compared, settings.join_broken, resume),
+        falling(data_only, settings.follow_echo, compared, settings.join_broken, resume) {}
 
   void feed(const float* samples, std::size_t frames, std::size_t stride) {
     const auto on_edge = [this](const edge& e) {
@@ -263,12 +264,14 @@ struct decoder::reading {
   }
 };
 
-decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data_only, readings which)
+decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data_only, readings which,
+                 bool resume_after_break)
     : channels_(channels), data_only_(data_only), plain_(which == readings::plain) {
   for (unsigned c = 0; c < channels; ++c) {
     if (channel >= 0 && c != static_cast<unsigned>(channel)) continue;
     for (const reading_settings& settings : every_reading) {
-      readings_.push_back(std::make_unique<reading>(c, sampling_rate, settings, data_only, !plain_, plain_));
+      readings_.push_back(
+          std::make_unique<reading>(c, sampling_rate, settings, data_only, !plain_, plain_, resume_after_break));
       if (which != readings::every) break;
     }
   }

@@ -44,6 +44,10 @@ constexpr double tracking = 1.0 / 32;        // the pulse widths follow speed dr
 constexpr double track_clamp = 0.3;          // of the width: the most one pulse may pull it
 constexpr double sureness_scale = 100;       // a byte's margin kept in hundredths
 constexpr double largest_sureness = 255;
+// Short pulses after a break inside a block within which bytes must follow
+// for the block to go on (a dropout lasts tens of milliseconds, a short
+// pulse half of one or less).
+constexpr double resume_reach = 400;
 
 }  // namespace
 
@@ -241,6 +245,8 @@ void tape_parser::mark(bool is_long) {
 
 void tape_parser::start_block() {
   state_ = state::bytes;
+  break_.reset();
+  resumed_.clear();
   kind_ = !data_only_ && mark_longs_ >= information_mark ? kind::information : kind::data;
   bytes_.clear();
   byte_readings_.clear();
@@ -261,9 +267,16 @@ void tape_parser::begin_byte(double start, double margin) {
 }
 
 void tape_parser::byte_pulse(bool is_long, double margin, double start) {
+  if (break_ && start - break_->time > resume_reach * short_) return end_at_break();
   if (!have_start_) {
     if (is_long) return begin_byte(start, margin);
-    close_block(false, start, false);  // a short pulse where a start pulse was due
+    // A short pulse where a start pulse was due.
+    if (break_) {
+      if (++waiting_shorts_ > lead_in_after_byte) end_at_break();  // a lead-in, not bytes
+      return;
+    }
+    if (resume_) return break_off(start, false, false);
+    close_block(false, start, false);
     return lose_lock();
   }
   byte_margin_ = std::min(byte_margin_, margin);
@@ -284,11 +297,13 @@ void tape_parser::byte_pulse(bool is_long, double margin, double start) {
     const bool clean = all_short_;
     const unsigned run = 8 + stops_;
     if (clean) have_start_ = false;
-    close_block(clean, byte_start_, false);
+    if (break_) end_at_break();
+    else close_block(clean, byte_start_, false);
     return lead_in_after_block(lead_in_start, run);
   }
   finish_byte();
-  if (kind_ == kind::information && bytes_.size() == information_bytes) {
+  // A block read again after a break counts its bytes from there on.
+  if (kind_ == kind::information && bytes_.size() == information_bytes && resumed_.empty()) {
     have_start_ = false;
     close_block(true, start, false);
     return lead_in_after_block(start, 0);  // the data block's lead-in
@@ -299,6 +314,10 @@ void tape_parser::byte_pulse(bool is_long, double margin, double start) {
 void tape_parser::finish_byte() {
   const bool framed = stop_pulses_ < 0 || stops_ == static_cast<unsigned>(stop_pulses_);
   if (stop_pulses_ < 0) stop_pulses_ = static_cast<int>(stops_);
+  if (break_) {
+    resumed_.push_back(bytes_.size());
+    break_.reset();
+  }
   bytes_.push_back(static_cast<std::uint8_t>(value_));
   if (note_bytes_) {
     byte_readings_.push_back({byte_start_, static_cast<float>(byte_margin_), framed, byte_weak_});
@@ -325,6 +344,12 @@ void tape_parser::stop(double time, bool recording_ended) {
     take(held, held_end_, held_joined_);
     if (held_end_ > time) time = held_end_;
   }
+  if (state_ == state::bytes && break_) {
+    // Still nothing since the break: wait on, or end the block there.
+    if (recording_ended || time - break_->time > resume_reach * short_) return end_at_break();
+    have_start_ = false;
+    return;
+  }
   if (state_ == state::bytes) {
     // A long pulse after a whole byte may be a data block's closing one: a
     // failure there is damage, not a cut, unless the information block
@@ -336,8 +361,40 @@ void tape_parser::stop(double time, bool recording_ended) {
       clean = true;
     }
     if (clean) have_start_ = false;
+    if (resume_ && !recording_ended && !ends_well(clean)) return break_off(time, clean, recording_ended);
     close_block(clean, time, recording_ended);
   }
+  lose_lock();
+}
+
+bool tape_parser::ends_well(bool clean) const {
+  const std::size_t n = bytes_.size();
+  if (!resumed_.empty() || n < checksum_size) return false;
+  if (kind_ == kind::information)
+    return clean && n == information_bytes && notes_.first_unframed == block_notes::none &&
+           count_ones(bytes_, n - checksum_size) == checksum_at(bytes_, n);
+  // As close_block trims it: noise after the closing pulse may add bytes.
+  for (std::size_t m = n; m >= checksum_size && n - m <= trim_search; --m)
+    if ((notes_.first_unframed == block_notes::none || notes_.first_unframed >= m) &&
+        count_ones(bytes_, m - checksum_size) == checksum_at(bytes_, m))
+      return true;
+  return false;
+}
+
+void tape_parser::break_off(double time, bool clean, bool recording_ended) {
+  if (resumed_.empty()) first_break_ = time;
+  break_ = pending_break{time, clean, recording_ended, have_start_, byte_start_};
+  have_start_ = false;
+  waiting_shorts_ = 0;
+  pending_ = held_ = 0;
+}
+
+void tape_parser::end_at_break() {
+  have_start_ = break_->had_start;
+  byte_start_ = break_->byte_start;
+  const pending_break b = *break_;
+  break_.reset();
+  close_block(b.clean, b.time, b.recording_ended);
   lose_lock();
 }
 
@@ -353,6 +410,8 @@ void tape_parser::lose_lock() {
   run_ = 0;
   pending_ = 0;
   held_ = 0;
+  break_.reset();
+  resumed_.clear();
 }
 
 void tape_parser::close_block(bool clean, double time, bool recording_ended) {
@@ -380,7 +439,7 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
     }
   }
   b.complete = clean && n >= checksum_size && (kind_ == kind::data || n == information_bytes);
-  b.framing_ok = clean && framed;
+  b.framing_ok = clean && framed && resumed_.empty();
 
   if (n >= checksum_size) {
     b.bytes.assign(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(n - checksum_size));
@@ -395,6 +454,9 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
   b.first_byte_time = n == 0 ? time : notes_.first_start;
   // Of a block broken off, where the recording ends: in the byte cut short.
   b.doubtful_time = b.recording_ended ? (have_start_ ? byte_start_ : time) : doubtful_time(n, clean, time);
+  if (!resumed_.empty()) b.doubtful_time = std::min(b.doubtful_time, first_break_);
+  b.resumed = std::move(resumed_);
+  resumed_.clear();
   b.weakest_margin = block_margin();
   if (note_bytes_) {
     b.readings.assign(byte_readings_.begin(), byte_readings_.begin() + static_cast<std::ptrdiff_t>(n));

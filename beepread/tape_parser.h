@@ -50,6 +50,18 @@ struct doubtful_byte {
   double time;  // frames
 };
 
+// Bytes [first, end) of a block that take `take` (counted from 0) gave.
+struct take_range {
+  std::size_t first, end;
+  unsigned take;
+};
+// Where take `take` has no reading of the bytes that no take read: from
+// `from` seconds to `to` (negative when it read nothing after).
+struct take_loss {
+  unsigned take;
+  double from, to;
+};
+
 struct block {
   std::vector<std::uint8_t> bytes;  // without the two checksum bytes
   // Kept when the parser notes bytes (see tape_parser): every byte as read,
@@ -72,6 +84,15 @@ struct block {
   // Of a good block: the bytes read with too little margin, or that other
   // readings read otherwise (see vote.h). A good block with none is sure.
   std::vector<doubtful_byte> doubtful;
+  // Read with resume_after_break (see tape_parser): the indices of the
+  // bytes read again after the signal broke off inside the block. Bytes
+  // after a break may stand at other indices than on the tape.
+  std::vector<std::size_t> resumed;
+  // Of a block assembled from several takes: which take gave which bytes;
+  // and, when no take read some of them, where each take lost them.
+  std::vector<take_range> supplied;
+  std::vector<take_loss> lost;
+  std::size_t first_unread = 0;  // of the bytes, when `lost` is not empty
   bool good() const { return complete && framing_ok && checksum_on_tape == checksum_of_bytes; }
   bool sure() const { return good() && doubtful.empty(); }
 };
@@ -93,9 +114,17 @@ class tape_parser {
   // for the vote and the cross-check of several readings. `join_broken`:
   // take two pulses that fit neither width but together fit one as one,
   // split by noise (where filters shift edges, they are as often two
-  // short pulses with the edge between them moved).
-  explicit tape_parser(bool data_only, bool follow_echo = false, bool note_bytes = false, bool join_broken = false)
-      : data_only_(data_only), follow_echo_(follow_echo), note_bytes_(note_bytes), join_broken_(join_broken) {}
+  // short pulses with the edge between them moved). `resume_after_break`:
+  // where the signal breaks off inside a block that does not end well
+  // there (a dropout), wait a little for bytes to follow and read them
+  // into the same block (see block::resumed), for another take to place.
+  explicit tape_parser(bool data_only, bool follow_echo = false, bool note_bytes = false, bool join_broken = false,
+                       bool resume_after_break = false)
+      : data_only_(data_only),
+        follow_echo_(follow_echo),
+        note_bytes_(note_bytes),
+        join_broken_(join_broken),
+        resume_(resume_after_break) {}
 
   // A whole pulse of `period` frames, ending at `end` frames.
   void pulse(double period, double end);
@@ -150,6 +179,9 @@ class tape_parser {
   void begin_byte(double start, double margin);
   void finish_byte();
   void close_block(bool clean, double time, bool recording_ended);
+  bool ends_well(bool clean) const;
+  void break_off(double time, bool clean, bool recording_ended);
+  void end_at_break();
   double doubtful_time(std::size_t n, bool clean, double time) const;
   void lose_lock();
   // The bytes of the data block being read, its checksum's too, as its
@@ -163,6 +195,7 @@ class tape_parser {
   bool follow_echo_;
   bool note_bytes_;
   bool join_broken_;
+  bool resume_;
   state state_ = state::hunt;
   double short_ = 0, long_ = 0;
   double pending_ = 0;  // a sliver of a pulse, joined to the next one
@@ -196,6 +229,17 @@ class tape_parser {
   std::uint8_t byte_weak_ = 0;
   bool all_short_ = true;
   double block_period_ = 0;
+  // A break inside the block while no byte has followed yet: how the
+  // block would have ended there.
+  struct pending_break {
+    double time;
+    bool clean, recording_ended, had_start;
+    double byte_start;
+  };
+  std::optional<pending_break> break_;
+  std::vector<std::size_t> resumed_;
+  double first_break_ = 0;
+  unsigned waiting_shorts_ = 0;  // short pulses since the break, no start pulse among them
 
   std::vector<found_file> files_;
   bool expect_data_ = false;
