@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "beepread/options.h"
 #include "beepread/recording.h"
 #include "beepread/report.h"
+#include "beepread/takes.h"
 
 namespace {
 
@@ -72,16 +74,25 @@ int run(const options& o) {
   if (names_missing_directory(o.output, to_directory))
     throw error(cannot_open(o.output, platform::open_problem::no_folder));
   if (o.output == "-" && platform::is_terminal(stdout)) throw error("cannot write binary data to a terminal\n");
-  audio_input audio(o.recording);
-  const std::vector<decoded_file> found = read_with_progress(audio, o);
-  const outcome result = judge(found, o, {audio.sampling_rate(), audio.channels(), audio.frames()}, to_directory);
+  outcome result;
+  if (o.recordings.size() > 1) {
+    std::vector<std::unique_ptr<audio_input>> takes;
+    std::vector<audio_input*> audio;
+    for (const std::string& name : o.recordings) audio.push_back(takes.emplace_back(new audio_input(name)).get());
+    result = read_takes(audio, o, to_directory);
+  } else {
+    audio_input audio(o.recording);
+    const std::vector<decoded_file> found = read_with_progress(audio, o);
+    result = judge(found, o, {audio.sampling_rate(), audio.channels(), audio.frames()}, to_directory);
+  }
   for (const std::string& line : result.report) std::fputs(line.c_str(), stderr);
   const bool warnings_pass = diagnostics::issue_warnings(stderr, "beepread", result.warnings, o.warnings);
   for (const std::string& line : result.messages) std::fputs(line.c_str(), stderr);
   if (!warnings_pass) return 1;
   for (const image& out : result.images) {
-    if (out.path != "-" && names_recording(o.recording, out.path))
-      throw error(cannot_open(out.path, platform::open_problem::is_the_input));
+    for (const std::string& recording : o.recordings)
+      if (out.path != "-" && names_recording(recording, out.path))
+        throw error(cannot_open(out.path, platform::open_problem::is_the_input));
     if (out.path == "-") platform::set_binary_mode(stdout);
     switch (platform::write_whole_file(out.path, out.bytes.data(), out.bytes.size())) {
       case platform::write_result::written: break;
