@@ -344,9 +344,10 @@ void tape_parser::stop(double time, bool recording_ended) {
     take(held, held_end_, held_joined_);
     if (held_end_ > time) time = held_end_;
   }
+  const bool at_end = recording_ended;  // finish: nothing follows, whatever the block shows
   if (state_ == state::bytes && break_) {
     // Still nothing since the break: wait on, or end the block there.
-    if (recording_ended || time - break_->time > resume_reach * short_) return end_at_break();
+    if (at_end || time - break_->time > resume_reach * short_) return end_at_break();
     have_start_ = false;
     return;
   }
@@ -361,7 +362,7 @@ void tape_parser::stop(double time, bool recording_ended) {
       clean = true;
     }
     if (clean) have_start_ = false;
-    if (resume_ && !recording_ended && !ends_well(clean)) return break_off(time, clean, recording_ended);
+    if (resume_ && !at_end && !ends_well(clean)) return break_off(time, clean, recording_ended);
     close_block(clean, time, recording_ended);
   }
   lose_lock();

@@ -82,5 +82,23 @@ TEST(tape_parser, joins_a_pulse_that_noise_split_and_doubts_its_byte) {
   EXPECT_FALSE(read(tape_parser(true, false, true), width, 0, 3.5).framing_ok);
 }
 
+// The signal breaks off inside the second byte (a pulse a hundred short
+// ones long): the block ends there, or, when asked, goes on with the bytes
+// after the break, marked where it took up again and never good.
+TEST(tape_parser, takes_up_a_block_after_a_dropout_when_asked) {
+  constexpr double width = 6, dropout = 100 * width;
+  const block cut = read(tape_parser(true, false, true), width, dropout);
+  EXPECT_EQ(cut.bytes, std::vector<std::uint8_t>{0x5A});
+  EXPECT_TRUE(cut.resumed.empty());
+  const block resumed = read(tape_parser(true, false, true, false, true), width, dropout);
+  EXPECT_FALSE(resumed.good());
+  EXPECT_GT(resumed.bytes.size(), cut.bytes.size());
+  EXPECT_EQ(resumed.bytes.front(), 0x5A);
+  ASSERT_FALSE(resumed.resumed.empty());
+  EXPECT_EQ(resumed.resumed.front(), 1u);
+  // A whole block reads alike either way.
+  EXPECT_TRUE(read(tape_parser(true, false, true, false, true), width, 0).good());
+}
+
 }  // namespace
 }  // namespace beepread
