@@ -45,6 +45,7 @@ struct ballot {
 // before ends.
 struct run {
   std::size_t first, last;
+  std::size_t read_first;  // where it began, before bytes were dropped from it
 };
 
 struct take_block {
@@ -100,7 +101,7 @@ std::vector<run> runs_of(const take_block& t, unsigned stop_pulses) {
         continue;
       }
     }
-    runs.push_back({i, i});
+    runs.push_back({i, i, i});
   }
   return runs;
 }
@@ -200,8 +201,9 @@ class assembly {
       }
       if (time > target + reach) break;
     }
-    // Its first byte starts between bytes: misframed, or cut by the break.
-    if (++r.first > r.last) ++t.next_run;
+    // Its first byte starts between bytes: cut by the break, or the run is
+    // misframed, and then wholly so.
+    if (++r.first > r.last || r.first - r.read_first > fewest_local_bytes) ++t.next_run;
     return step::dropped;
   }
 
@@ -382,6 +384,25 @@ std::size_t promised(const found_file& f) {
   return (info[tape_layout::size_field_offset] | info[tape_layout::size_field_offset + 1] << 8) + checksum_size;
 }
 
+// Of a block that takes read surely, each otherwise: the bytes in which
+// they differ are doubtful.
+void doubt_differences(block& b, const std::vector<std::pair<unsigned, const block*>>& readings) {
+  for (std::size_t i = 0; i < b.bytes.size(); ++i) {
+    const bool differ = std::any_of(readings.begin(), readings.end(), [&](const auto& r) {
+      return r.second->sure() && r.second->bytes.size() == b.bytes.size() && r.second->bytes[i] != b.bytes[i];
+    });
+    const bool known =
+        std::any_of(b.doubtful.begin(), b.doubtful.end(), [&](const doubtful_byte& d) { return d.index == i; });
+    if (differ && !known) b.doubtful.push_back({i, b.readings[i].start});
+  }
+  // A take that read the block surely at another length: its end is in doubt.
+  if (std::any_of(readings.begin(), readings.end(),
+                  [&](const auto& r) { return r.second->sure() && r.second->bytes.size() != b.bytes.size(); }))
+    b.doubtful.push_back({b.bytes.size(), b.readings[b.bytes.size()].start});
+  std::sort(b.doubtful.begin(), b.doubtful.end(),
+            [](const doubtful_byte& x, const doubtful_byte& y) { return x.index < y.index; });
+}
+
 bool same_file(const found_file& a, const found_file& b) {
   return !a.information || !b.information || !a.information->good() || !b.information->good() ||
          a.information->bytes == b.information->bytes;
@@ -442,7 +463,9 @@ std::vector<decoded_file> assemble(const std::vector<take>& takes, bool data_onl
       const std::size_t whole = which == &found_file::information ? information_bytes
                                 : data_only                       ? 0
                                                                   : promised(d.file);
-      d.file.*which = assemble_block(readings, owners, takes, whole);
+      block b = assemble_block(readings, owners, takes, whole);
+      if (contradicted && b.good()) doubt_differences(b, readings);
+      d.file.*which = std::move(b);
     }
     files.push_back(std::move(d));
   }
