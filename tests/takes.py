@@ -51,7 +51,7 @@ def main():
         else:
             raise SystemExit("unknown step " + name)
     data = np.clip(x, -1, 1).astype(np.float32)
-    subprocess.run(["sox", "-t", "f32", "-r", str(rate), "-c", str(x.shape[1]), "-", "-D", "-b", "16", target],
+    subprocess.run(["sox", "-V1", "-t", "f32", "-r", str(rate), "-c", str(x.shape[1]), "-", "-D", "-b", "16", target],
                    input=data.tobytes(), check=True)
 
 
