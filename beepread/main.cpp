@@ -15,6 +15,7 @@
 #include "beepread/options.h"
 #include "beepread/recording.h"
 #include "beepread/report.h"
+#include "beepread/takes.h"
 
 namespace {
 
@@ -68,8 +69,9 @@ bool names_missing_directory(const std::string& name, bool to_directory) {
 }
 
 void write_output(const image& out, const options& o) {
-  if (out.path != "-" && names_recording(o.recording, out.path))
-    throw error(cannot_open(out.path, platform::open_problem::is_the_input));
+  for (const std::string& recording : o.recordings)
+    if (out.path != "-" && names_recording(recording, out.path))
+      throw error(cannot_open(out.path, platform::open_problem::is_the_input));
   if (out.path == "-") platform::set_binary_mode(stdout);
   switch (platform::write_whole_file(out.path, out.bytes.data(), out.bytes.size())) {
     case platform::write_result::written: break;
@@ -106,9 +108,14 @@ int run(const options& o) {
   if (names_missing_directory(o.output, to_directory))
     throw error(cannot_open(o.output, platform::open_problem::no_folder));
   if (o.output == "-" && platform::is_terminal(stdout)) throw error("cannot write binary data to a terminal\n");
-  audio_input audio(o.recording);
-  const std::vector<decoded_file> found = read_with_progress(audio, o);
-  const outcome result = judge(found, o, {audio.sampling_rate(), audio.channels(), audio.frames()}, to_directory);
+  outcome result;
+  if (o.recordings.size() > 1) {
+    result = read_takes(o, to_directory);
+  } else {
+    audio_input audio(o.recording);
+    const std::vector<decoded_file> found = read_with_progress(audio, o);
+    result = judge(found, o, {audio.sampling_rate(), audio.channels(), audio.frames()}, to_directory);
+  }
   for (const std::string& line : result.report) std::fputs(line.c_str(), stderr);
   const bool warnings_pass = diagnostics::issue_warnings(stderr, "beepread", result.warnings, o.warnings);
   for (const std::string& line : result.messages) std::fputs(line.c_str(), stderr);
