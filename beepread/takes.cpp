@@ -502,7 +502,8 @@ outcome read_takes(const std::vector<audio_input*>& audio, const options& o, boo
 outcome read_takes(const options& o, bool to_directory) {
   std::vector<std::unique_ptr<audio_input>> opened;
   std::vector<audio_input*> audio;
-  for (const std::string& name : o.recordings) audio.push_back(opened.emplace_back(new audio_input(name)).get());
+  for (const std::string& name : o.recordings)
+    audio.push_back(opened.emplace_back(std::make_unique<audio_input>(name)).get());
   return read_takes(audio, o, to_directory);
 }
 
