@@ -305,14 +305,18 @@ struct decoder::reading {
   }
 };
 
-decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data_only, readings which)
+decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data_only, readings which,
+                 bool resume_after_break)
     : channels_(channels), data_only_(data_only), plain_(which == readings::plain) {
   for (unsigned c = 0; c < channels; ++c) {
     if (channel >= 0 && c != static_cast<unsigned>(channel)) continue;
     if (plain_) {
-      readings_.push_back(std::make_unique<reading>(
-          c, plain_trigger(sampling_rate),
-          parser_settings{.data_only = data_only, .follow_echo = false, .note_bytes = false, .join_broken = false}));
+      readings_.push_back(std::make_unique<reading>(c, plain_trigger(sampling_rate),
+                                                    parser_settings{.data_only = data_only,
+                                                                    .follow_echo = false,
+                                                                    .note_bytes = false,
+                                                                    .join_broken = false,
+                                                                    .resume_after_break = resume_after_break}));
       continue;
     }
     for (const reading_settings& settings : every_reading) {
@@ -322,7 +326,8 @@ decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data
                                                     parser_settings{.data_only = data_only,
                                                                     .follow_echo = settings.follow_echo,
                                                                     .note_bytes = true,
-                                                                    .join_broken = settings.join_broken}));
+                                                                    .join_broken = settings.join_broken,
+                                                                    .resume_after_break = resume_after_break}));
       if (which != readings::every) break;
     }
   }

@@ -27,7 +27,10 @@ enum class readings { plain, first, every };
 class decoder {
  public:
   // `channel` picks one channel; -1 reads every channel.
-  decoder(double sampling_rate, unsigned channels, int channel, bool data_only, readings which = readings::every);
+  // `resume_after_break`: blocks go on after a dropout (see tape_parser),
+  // for several takes to be assembled.
+  decoder(double sampling_rate, unsigned channels, int channel, bool data_only, readings which = readings::every,
+          bool resume_after_break = false);
   ~decoder();
 
   // Interleaved frames, as many as `frames`.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,9 @@ constexpr int progress_width = 40;
 // watches, and only when the wait is long.
 class progress_bar {
  public:
-  explicit progress_bar(const audio_input& audio)
+  progress_bar(const audio_input& audio, bool wanted)
       : total_(audio.frames()),
-        shown_(platform::is_terminal(stderr) && total_ > 0 &&
+        shown_(wanted && platform::is_terminal(stderr) && total_ > 0 &&
                static_cast<double>(total_) / audio.sampling_rate() > progress_after_seconds) {}
   ~progress_bar() {
     if (shown_) std::fprintf(stderr, "\r%*s\r", progress_width + 7, "");
@@ -79,8 +80,9 @@ bool names_missing_directory(const std::string& name, bool to_directory) {
 }
 
 void write_output(const diagnostics::output_file& out, const options& o) {
-  if (out.name != "-" && names_recording(o.recording, out.name))
-    throw error(cannot_open(out.name, platform::open_problem::is_the_input));
+  for (const std::string& recording : o.recordings)
+    if (out.name != "-" && names_recording(recording, out.name))
+      throw error(cannot_open(out.name, platform::open_problem::is_the_input));
   if (out.name == "-") platform::set_binary_mode(stdout);
   switch (platform::write_whole_file(out.name, out.bytes.data(), out.bytes.size())) {
     case platform::write_result::written: break;
@@ -108,11 +110,15 @@ int decode(const options& o) {
   if (names_missing_directory(o.output, to_directory))
     throw error(cannot_open(o.output, platform::open_problem::no_folder));
   if (o.output == "-" && platform::is_terminal(stdout)) throw error(diagnostics::binary_to_terminal);
-  audio_input audio(o.recording);
+  std::vector<std::unique_ptr<audio_input>> opened;
+  std::vector<audio_input*> recordings;
+  for (const std::string& name : o.recordings)
+    recordings.push_back(opened.emplace_back(std::make_unique<audio_input>(name)).get());
   diagnostics::run_result result;
   {
-    progress_bar bar(audio);
-    result = run(o, {&audio}, {to_directory, same_file}, bar.callback());
+    // Several takes are read one after the other, with no bar.
+    progress_bar bar(*recordings.front(), recordings.size() == 1);
+    result = run(o, recordings, {to_directory, same_file}, bar.callback());
   }
   const std::vector<diagnostics::message>& messages = result.messages;
   for (std::size_t i = 0; i < result.messages_before_output; ++i) print(messages[i]);

@@ -53,16 +53,19 @@ options scan_options(const std::vector<std::string>& args) {
       throw error("unknown option " + arg + "\n" + usage_text());
     }
   }
-  if (operands.size() != 2) throw error(usage_text());
-  o.recording = operands[0];
-  o.output = operands[1];
+  if (operands.size() < 2) throw error(usage_text());
+  o.recordings.assign(operands.begin(), operands.end() - 1);
+  o.recording = o.recordings.front();
+  if (std::count(o.recordings.begin(), o.recordings.end(), "-") > 1)
+    throw error("standard input (-) can be only one of the recordings\n");
+  o.output = operands.back();
   if (o.report == "-" && o.output == "-") throw error("the picture and the image cannot both go to standard output\n");
   return o;
 }
 
 namespace {
 
-constexpr char synopsis[] = "usage: beepread [options] recording output\n";
+constexpr char synopsis[] = "usage: beepread [options] recording... output\n";
 constexpr std::size_t usage_column = 19;  // where the meanings start
 constexpr std::size_t help_column = 24;   // after the longest option, on the same line
 
@@ -101,6 +104,7 @@ std::string option_list(std::size_t width, bool wrap) {
 std::string usage_text() {
   return synopsis + std::string("  recording        ") + audio_input::readable_formats() +
          ", - for standard input\n"
+         "                   (several: takes of one tape, read together)\n"
          "  output           tape image for the first file found, or a directory\n"
          "                   for every file found (NN-NAME.mzt)\n" +
          option_list(usage_column, true);
@@ -109,6 +113,7 @@ std::string usage_text() {
 std::string help_text() {
   return synopsis + std::string("  recording: ") + audio_input::readable_formats() +
          ", - for standard input\n"
+         "  several recordings: takes of one tape, read together\n"
          "  output: image of the first file found, or directory for all (NN-NAME.mzt)\n" +
          option_list(help_column, false);
 }

@@ -17,10 +17,11 @@ struct options {
   bool verbose = false;    // -v
   bool force = false;      // --force: write images whose blocks fail too
   diagnostics::warning_mode warnings = diagnostics::warning_mode::report;  // --strict, --no-warnings
-  std::string recording;                                                   // "-" is standard input
-  std::string output;                                                      // a tape image file, "-", or a directory
-  std::string report;             // --report: the picture of the tape (SVG); empty for none
-  std::string codeset = "UTF-8";  // of names quoted in messages and in file names
+  std::string recording;                // "-" is standard input; the first of several takes
+  std::vector<std::string> recordings;  // every take, the first one too
+  std::string output;                   // a tape image file, "-", or a directory
+  std::string report;                   // --report: the picture of the tape (SVG); empty for none
+  std::string codeset = "UTF-8";        // of names quoted in messages and in file names
 };
 
 // Throws error with the message (and, for a wrong count of operands, the

@@ -21,6 +21,8 @@ using progress_callback = std::function<void(std::int64_t frames_done)>;
 void check_channel(const options& o, unsigned channels);
 
 // Throws error when the channel asked for is missing or reading fails.
-std::vector<decoded_file> read_recording(audio_input& audio, const options& o, const progress_callback& progress = {});
+// `resume_after_break`: one of several takes (see decoder).
+std::vector<decoded_file> read_recording(audio_input& audio, const options& o, const progress_callback& progress = {},
+                                         bool resume_after_break = false);
 
 }  // namespace beepread

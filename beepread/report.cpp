@@ -72,6 +72,33 @@ std::string verbose_line(unsigned order, const decoded_file& d, const recording_
   return line + "\n";
 }
 
+// Of a block assembled from several takes: which take gave which bytes,
+// by their offsets in the image (the block's first byte at `base`).
+std::string supply_line(unsigned order, const char* which, const block& b, std::size_t base) {
+  std::string line = format("file %u, %s block:", order, which);
+  const char* separator = " bytes";
+  for (const take_range& r : b.supplied) {
+    if (r.first >= b.bytes.size()) break;
+    const std::size_t last = std::min(r.end, b.bytes.size()) - 1;
+    line += r.first == last ? format("%s %zu from take %u", separator, base + r.first, r.take + 1)
+                            : format("%s %zu-%zu from take %u", separator, base + r.first, base + last, r.take + 1);
+    separator = ",";
+  }
+  return line + "\n";
+}
+
+// Where each take lost the bytes of a block that no take read.
+std::string loss_list(const block& b, const std::vector<std::string>& takes) {
+  std::string text;
+  for (const take_loss& l : b.lost) {
+    if (!text.empty()) text += ", ";
+    text += l.take < takes.size() ? format("take %u (%s) has none ", l.take + 1, takes[l.take].c_str())
+                                  : format("take %u has none ", l.take + 1);
+    text += l.to < 0 ? format("from %.3f s on", l.from) : format("from %.3f s to %.3f s", l.from, l.to);
+  }
+  return text;
+}
+
 constexpr std::size_t listed_doubtful_bytes = 8;
 
 // The doubtful bytes of a good block by their offsets in the image (the
@@ -90,7 +117,14 @@ std::string doubtful_list(const block& b, std::size_t base, double rate) {
 }
 
 // The failure of a block, or nothing when it is good and sure.
-std::string block_failure(const std::string& who, const char* which, const block& b, std::size_t base, double rate) {
+std::string block_failure(const std::string& who, const char* which, const block& b, std::size_t base, double rate,
+                          const std::vector<std::string>& takes) {
+  if (!b.lost.empty())
+    return format("%s: no take read the %s block from offset %zu: %s\n", who.c_str(), which, base + b.first_unread,
+                  loss_list(b, takes).c_str()) +
+           diagnostics::format_diagnostic("beepread", {}, "note",
+                                          "every take lost the signal there; play that part of the tape again, "
+                                          "on another deck if you can, and read the new take with these");
   if (b.good() && !b.sure())
     return format("%s: the %s block is not sure: its checksum holds, but the bytes at %s may be misread\n", who.c_str(),
                   which, doubtful_list(b, base, rate).c_str()) +
@@ -142,11 +176,12 @@ std::string file_failures(unsigned order, const found_file& f, const options& o,
     if (!f.information)
       return format("%s: a data block without its information block, at %.3f s\n", who.c_str(),
                     f.data->first_byte_time / rate);
-    text += block_failure(who, "information", *f.information, 0, rate);
+    text += block_failure(who, "information", *f.information, 0, rate, o.recordings);
     if (!f.data && f.information->recording_ended) return text;
     if (!f.data) return text + who + ": no data block follows the information block\n";
   }
-  return text + block_failure(who, "data", *f.data, o.data_only ? 0 : tape_layout::information_block_size, rate);
+  return text +
+         block_failure(who, "data", *f.data, o.data_only ? 0 : tape_layout::information_block_size, rate, o.recordings);
 }
 
 std::string size_warning(unsigned order, const found_file& f, tapelist::name_reader& names) {
@@ -171,6 +206,7 @@ tape_picture picture_of_recording(const std::vector<decoded_file>& found, const 
   tape_picture picture;
   picture.recording = o.recording == "-" ? "standard input" : o.recording;
   picture.seconds = static_cast<double>(facts.frames) / facts.sampling_rate;
+  picture.takes = std::max(1u, static_cast<unsigned>(o.recordings.size()));
   picture.note = "no tape signal found";
   for (std::size_t i = 0; i < found.size(); ++i) {
     const found_file& f = found[i].file;
@@ -220,10 +256,7 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
     const std::string svg = tape_svg(picture_of_recording(found, o, facts));
     result.picture = image{o.report, std::vector<std::uint8_t>(svg.begin(), svg.end())};
   }
-  if (o.verbose) {
-    result.report.push_back(format("%s: %.0f Hz, %u channel%s, %.3f s\n", o.recording.c_str(), rate, facts.channels,
-                                   facts.channels == 1 ? "" : "s", static_cast<double>(facts.frames) / rate));
-  }
+  if (o.verbose) result.report.push_back(recording_line(o.recording, facts));
   if (found.empty()) {
     result.messages.push_back({"no tape signal found in " + o.recording + "\n"});
     result.failed = true;
@@ -233,7 +266,14 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
   for (std::size_t i = 0; i < found.size(); ++i) {
     const found_file& f = found[i].file;
     const unsigned order = static_cast<unsigned>(i + 1);
-    if (o.verbose) result.report.push_back(verbose_line(order, found[i], facts, names));
+    if (o.verbose) {
+      result.report.push_back(verbose_line(order, found[i], facts, names));
+      if (f.information && !f.information->supplied.empty())
+        result.report.push_back(supply_line(order, "information", *f.information, 0));
+      if (f.data && !f.data->supplied.empty())
+        result.report.push_back(
+            supply_line(order, "data", *f.data, o.data_only ? 0 : tape_layout::information_block_size));
+    }
     if (i >= wanted) continue;
     const std::string failures = file_failures(order, f, o, rate, names);
     const std::string warning = size_warning(order, f, names);
@@ -273,6 +313,11 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
                more == 1 ? "" : "s")));
   }
   return result;
+}
+
+std::string recording_line(const std::string& name, const recording_facts& facts) {
+  return format("%s: %.0f Hz, %u channel%s, %.3f s\n", name.c_str(), facts.sampling_rate, facts.channels,
+                facts.channels == 1 ? "" : "s", static_cast<double>(facts.frames) / facts.sampling_rate);
 }
 
 std::string locale_codeset() { return tapelist::locale_codeset(); }

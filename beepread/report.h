@@ -50,6 +50,9 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
 std::string image_file_name(unsigned order, const std::vector<std::uint8_t>& information, bool data_only,
                             tapelist::name_reader& names);
 
+// The -v line that tells of a recording: its rate, channels and length.
+std::string recording_line(const std::string& name, const recording_facts& facts);
+
 // The encoding of the locale, in which messages quote names.
 std::string locale_codeset();
 

@@ -3,6 +3,7 @@
 
 #include "beepread/error.h"
 #include "beepread/report.h"
+#include "beepread/takes.h"
 
 namespace beepread {
 
@@ -40,9 +41,14 @@ diagnostics::run_result run(const options& o, const std::vector<audio_input*>& r
                             const progress_callback& progress) {
   diagnostics::run_result result;
   try {
-    audio_input& audio = *recordings.front();
-    const std::vector<decoded_file> found = read_recording(audio, o, progress);
-    outcome judged = judge(found, o, {audio.sampling_rate(), audio.channels(), audio.frames()}, where.to_directory);
+    outcome judged;
+    if (recordings.size() > 1) {
+      judged = read_takes(recordings, o, where.to_directory);
+    } else {
+      audio_input& audio = *recordings.front();
+      const std::vector<decoded_file> found = read_recording(audio, o, progress);
+      judged = judge(found, o, {audio.sampling_rate(), audio.channels(), audio.frames()}, where.to_directory);
+    }
     add_lines(result, judged.report, diagnostics::message_kind::report);
     const bool warnings_pass = diagnostics::add_warnings(result, program_name, judged.warnings, o.warnings);
     result.messages.insert(result.messages.end(), judged.messages.begin(), judged.messages.end());

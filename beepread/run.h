@@ -31,8 +31,8 @@ struct destination {
 // --report asks for one, then the images, which are left out when a
 // warning fails the run; each file's name is its path. A failure to read
 // the recording, or a picture named as the output or an image, ends the
-// run with its message and no files. The recordings are one today; several
-// would be takes of one tape.
+// run with its message and no files. Several recordings are takes of one
+// tape, read together (see takes.h); there is at least one.
 diagnostics::run_result run(const options& o, const std::vector<audio_input*>& recordings, const destination& where,
                             const progress_callback& progress = {});
 

@@ -40,6 +40,10 @@ constexpr double doubtful_margin = 0.35;     // of the way from the threshold to
 constexpr double tracking = 1.0 / 32;        // the pulse widths follow speed drift this fast
 constexpr double track_clamp = 0.3;          // of the width: the most one pulse may pull it
 constexpr double largest_sureness = 255;
+// Short pulses after a break inside a block within which bytes must follow
+// for the block to go on (a dropout lasts tens of milliseconds, a short
+// pulse half of one or less).
+constexpr double resume_reach = 400;
 
 }  // namespace
 
@@ -209,6 +213,8 @@ void tape_parser::mark(bool is_long) {
 
 void tape_parser::start_block() {
   state_ = state::bytes;
+  break_.reset();
+  resumed_.clear();
   kind_ = !data_only_ && mark_longs_ >= information_mark ? kind::information : kind::data;
   read_ = {};
   byte_ = {};
@@ -222,9 +228,16 @@ void tape_parser::begin_byte(double start, double margin) {
 }
 
 void tape_parser::byte_pulse(bool is_long, double margin, double start) {
+  if (break_ && start - break_->time > resume_reach * short_) return end_at_break();
   if (!byte_.started) {
     if (is_long) return begin_byte(start, margin);
-    close_block(false, start, false);  // a short pulse where a start pulse was due
+    // A short pulse where a start pulse was due.
+    if (break_) {
+      if (++waiting_shorts_ > lead_in_after_byte) end_at_break();  // a lead-in, not bytes
+      return;
+    }
+    if (resume_) return break_off(start, false, false);
+    close_block(false, start, false);
     return lose_lock();
   }
   byte_.margin = std::min(byte_.margin, margin);
@@ -245,11 +258,13 @@ void tape_parser::byte_pulse(bool is_long, double margin, double start) {
     const bool clean = byte_.all_short;
     const unsigned run = bits_per_byte + byte_.stops;
     if (clean) byte_ = {};
-    close_block(clean, lead_in_start, false);
+    if (break_) end_at_break();
+    else close_block(clean, lead_in_start, false);
     return lead_in_after_block(lead_in_start, run);
   }
   finish_byte();
-  if (kind_ == kind::information && read_.values.size() == information_bytes) {
+  // A block read again after a break counts its bytes from there on.
+  if (kind_ == kind::information && read_.values.size() == information_bytes && resumed_.empty()) {
     close_block(true, start, false);
     return lead_in_after_block(start, 0);  // the data block's lead-in
   }
@@ -259,6 +274,10 @@ void tape_parser::byte_pulse(bool is_long, double margin, double start) {
 void tape_parser::finish_byte() {
   const bool framed = stop_pulses_ < 0 || byte_.stops == static_cast<unsigned>(stop_pulses_);
   if (stop_pulses_ < 0) stop_pulses_ = static_cast<int>(byte_.stops);
+  if (break_) {
+    resumed_.push_back(read_.values.size());
+    break_.reset();
+  }
   const auto value = static_cast<std::uint8_t>(byte_.value);
   // In short pulses: the long start pulse, a long pulse for each 1 bit and
   // a short one for each 0, the stop pulses.
@@ -295,6 +314,13 @@ void tape_parser::stop(double time, bool recording_ended) {
     take(*held);
     if (held->end > time) time = held->end;
   }
+  const bool at_end = recording_ended;  // finish: nothing follows, whatever the block shows
+  if (state_ == state::bytes && break_) {
+    // Still nothing since the break: wait on, or end the block there.
+    if (at_end || time - break_->time > resume_reach * short_) return end_at_break();
+    byte_ = {};
+    return;
+  }
   if (state_ == state::bytes) {
     if (recording_ended) complete_cut_checksum();
     // A long pulse after a whole byte may be a data block's closing one: a
@@ -309,6 +335,7 @@ void tape_parser::stop(double time, bool recording_ended) {
       clean = true;
     }
     if (clean) byte_ = {};
+    if (resume_ && !at_end && !ends_well(clean)) return break_off(time, clean, recording_ended);
     close_block(clean, time, recording_ended);
   }
   lose_lock();
@@ -334,6 +361,37 @@ void tape_parser::complete_cut_checksum() {
   byte_.stops = std::max(stop_pulses_, 0);
 }
 
+bool tape_parser::ends_well(bool clean) const {
+  const std::vector<std::uint8_t>& bytes = read_.values;
+  const std::size_t n = bytes.size();
+  if (!resumed_.empty() || n < checksum_size) return false;
+  if (kind_ == kind::information)
+    return clean && n == information_bytes && read_.first_unframed == block_bytes::none &&
+           count_ones(bytes, n - checksum_size) == checksum_at(bytes, n);
+  // As make_block trims it: noise after the closing pulse may add bytes.
+  for (std::size_t m = n; m >= checksum_size && n - m <= trim_search; --m)
+    if ((read_.first_unframed == block_bytes::none || read_.first_unframed >= m) &&
+        count_ones(bytes, m - checksum_size) == checksum_at(bytes, m))
+      return true;
+  return false;
+}
+
+void tape_parser::break_off(double time, bool clean, bool recording_ended) {
+  if (resumed_.empty()) first_break_ = time;
+  break_ = pending_break{time, clean, recording_ended, byte_};
+  byte_ = {};
+  waiting_shorts_ = 0;
+  joiner_.clear();
+}
+
+void tape_parser::end_at_break() {
+  const pending_break b = *break_;
+  byte_ = b.byte;
+  break_.reset();
+  close_block(b.clean, b.time, b.recording_ended);
+  lose_lock();
+}
+
 std::size_t tape_parser::promised_size() const {
   if (data_only_ || !expect_data_ || files_.empty() || !files_.back().information || !files_.back().information->good())
     return 0;
@@ -345,6 +403,8 @@ void tape_parser::lose_lock() {
   state_ = state::hunt;
   run_ = 0;
   joiner_.clear();
+  break_.reset();
+  resumed_.clear();
 }
 
 void tape_parser::close_block(bool clean, double time, bool recording_ended) {
@@ -353,7 +413,10 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
                                .clean = clean,
                                .time = time,
                                .recording_ended = recording_ended,
-                               .cut_byte = byte_.started ? std::optional<double>(byte_.start) : std::nullopt});
+                               .cut_byte = byte_.started ? std::optional<double>(byte_.start) : std::nullopt,
+                               .first_break = resumed_.empty() ? std::nullopt : std::optional<double>(first_break_)});
+  b.resumed = std::move(resumed_);
+  resumed_.clear();
   b.pulses = std::move(summary_);
   summary_.clear();
   if (information || data_only_ || !expect_data_ || files_.empty() || files_.back().data) {
@@ -411,7 +474,7 @@ block make_block(const block_bytes& read, const block_end& end) {
     }
   }
   b.complete = clean && n >= checksum_size && (data || n == information_bytes);
-  b.framing_ok = clean && framed;
+  b.framing_ok = clean && framed && !end.first_break;
 
   if (n >= checksum_size) {
     b.bytes.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n - checksum_size));
@@ -426,6 +489,7 @@ block make_block(const block_bytes& read, const block_end& end) {
   b.first_byte_time = n == 0 ? end.time : read.first_start;
   // Of a block broken off, where the recording ends: in the byte cut short.
   b.doubtful_time = b.recording_ended ? end.cut_byte.value_or(end.time) : doubtful_time(read, n, end, clean);
+  if (end.first_break) b.doubtful_time = std::min(b.doubtful_time, *end.first_break);
   b.weakest_margin = read.margin();
   if (!read.readings.empty()) {
     b.readings.assign(read.readings.begin(), read.readings.begin() + static_cast<std::ptrdiff_t>(n));

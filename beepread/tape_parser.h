@@ -56,6 +56,18 @@ struct doubtful_byte {
   double time;  // frames
 };
 
+// Bytes [first, end) of a block that take `take` (counted from 0) gave.
+struct take_range {
+  std::size_t first, end;
+  unsigned take;
+};
+// Where take `take` has no reading of the bytes that no take read: from
+// `from` seconds to `to` (negative when it read nothing after).
+struct take_loss {
+  unsigned take;
+  double from, to;
+};
+
 struct block {
   std::vector<std::uint8_t> bytes;  // without the two checksum bytes
   // Kept when the parser notes bytes (see tape_parser): every byte as read,
@@ -82,6 +94,15 @@ struct block {
   // reading the block came from.
   std::vector<doubtful_byte> repaired;
   pulse_summary pulses;  // of the reading it came from
+  // Read with resume_after_break (see tape_parser): the indices of the
+  // bytes read again after the signal broke off inside the block. Bytes
+  // after a break may stand at other indices than on the tape.
+  std::vector<std::size_t> resumed;
+  // Of a block assembled from several takes: which take gave which bytes;
+  // and, when no take read some of them, where each take lost them.
+  std::vector<take_range> supplied;
+  std::vector<take_loss> lost;
+  std::size_t first_unread = 0;  // of the bytes, when `lost` is not empty
   bool good() const { return complete && framing_ok && checksum_on_tape == checksum_of_bytes; }
   bool sure() const { return good() && doubtful.empty(); }
 };
@@ -131,6 +152,9 @@ struct block_end {
   double time = 0;                      // frames
   bool recording_ended = false;         // the recording stops inside the block
   std::optional<double> cut_byte = {};  // frames: where the byte left unfinished began
+  // Frames: where the signal first broke off, of a block read on past
+  // breaks; its framing after them is not the tape's.
+  std::optional<double> first_break = {};
 };
 
 // The block that the bytes read make: ended where its checksum and framing
@@ -143,6 +167,10 @@ struct parser_settings {
   bool follow_echo = false;  // learn how the pulse after a long one is measured, and move the threshold by it
   bool note_bytes = false;   // keep how each byte was read, for the vote and the cross-check of several readings
   bool join_broken = false;  // join two broken pulses that together fit one (see pulse_joiner)
+  // Where the signal breaks off inside a block that does not end well
+  // there (a dropout), wait a little for bytes to follow and read them
+  // into the same block (see block::resumed), for another take to place.
+  bool resume_after_break = false;
 };
 
 class tape_parser {
@@ -152,7 +180,8 @@ class tape_parser {
       : data_only_(settings.data_only),
         follow_echo_(settings.follow_echo),
         note_bytes_(settings.note_bytes),
-        joiner_(settings.join_broken) {}
+        joiner_(settings.join_broken),
+        resume_(settings.resume_after_break) {}
 
   // A whole pulse of `period` frames, ending at `end` frames.
   void pulse(double period, double end);
@@ -200,6 +229,9 @@ class tape_parser {
   void begin_byte(double start, double margin);
   void finish_byte();
   void close_block(bool clean, double time, bool recording_ended);
+  bool ends_well(bool clean) const;
+  void break_off(double time, bool clean, bool recording_ended);
+  void end_at_break();
   void lose_lock();
   // The bytes of the data block being read, its checksum's too, as its
   // information block gives them; 0 when unknown.
@@ -215,6 +247,7 @@ class tape_parser {
   bool follow_echo_;
   bool note_bytes_;
   pulse_joiner joiner_;
+  bool resume_;
   state state_ = state::hunt;
   double short_ = 0, long_ = 0;
   // How much longer than the mean a short (0) or long (1) pulse is after a
@@ -238,6 +271,17 @@ class tape_parser {
   pulse_summary summary_;
   int stop_pulses_ = -1;  // measured on the first byte of the block
   double block_period_ = 0;
+  // A break inside the block while no byte has followed yet: how the
+  // block would have ended there.
+  struct pending_break {
+    double time;
+    bool clean, recording_ended;
+    byte_in_hand byte;  // the byte cut short there
+  };
+  std::optional<pending_break> break_;
+  std::vector<std::size_t> resumed_;
+  double first_break_ = 0;
+  unsigned waiting_shorts_ = 0;  // short pulses since the break, no start pulse among them
 
   std::vector<found_file> files_;
   bool expect_data_ = false;

@@ -159,5 +159,24 @@ TEST(tape_parser, a_recording_cut_in_the_checksums_last_bit_gives_it_only_from_a
   }
 }
 
+// The signal breaks off inside the second byte (a pulse a hundred short
+// ones long): the block ends there, or, when asked, goes on with the bytes
+// after the break, marked where it took up again and never good.
+TEST(tape_parser, takes_up_a_block_after_a_dropout_when_asked) {
+  constexpr double width = 6, dropout = 100 * width;
+  const block cut = read(tape_parser({.data_only = true, .note_bytes = true}), width, dropout);
+  EXPECT_EQ(cut.bytes, std::vector<std::uint8_t>{0x5A});
+  EXPECT_TRUE(cut.resumed.empty());
+  const block resumed =
+      read(tape_parser({.data_only = true, .note_bytes = true, .resume_after_break = true}), width, dropout);
+  EXPECT_FALSE(resumed.good());
+  EXPECT_GT(resumed.bytes.size(), cut.bytes.size());
+  EXPECT_EQ(resumed.bytes.front(), 0x5A);
+  ASSERT_FALSE(resumed.resumed.empty());
+  EXPECT_EQ(resumed.resumed.front(), 1u);
+  // A whole block reads alike either way.
+  EXPECT_TRUE(read(tape_parser({.data_only = true, .note_bytes = true, .resume_after_break = true}), width, 0).good());
+}
+
 }  // namespace
 }  // namespace beepread

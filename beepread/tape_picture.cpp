@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "beepread/format.h"
+#include "beepread/vote.h"
 
 namespace beepread {
 
@@ -464,8 +465,29 @@ picture_file picture_of(const found_file& f, double sampling_rate) {
   for (const std::optional<block>* b : {&f.information, &f.data}) {
     if (!*b) continue;
     all.add((*b)->pulses);
-    for (const doubtful_byte& d : (*b)->doubtful) p.marks.push_back({seconds(d.time), picture_mark::kind::doubtful});
-    for (const doubtful_byte& d : (*b)->repaired) p.marks.push_back({seconds(d.time), picture_mark::kind::repaired});
+    const std::vector<take_range>& supplied = (*b)->supplied;
+    const auto take_of = [&](std::size_t index) {
+      const auto r = std::find_if(supplied.begin(), supplied.end(),
+                                  [&](const take_range& t) { return index >= t.first && index < t.end; });
+      return r == supplied.end() ? 0u : r->take;
+    };
+    for (const doubtful_byte& d : (*b)->doubtful)
+      p.marks.push_back({seconds(d.time), picture_mark::kind::doubtful, take_of(d.index)});
+    for (const doubtful_byte& d : (*b)->repaired)
+      p.marks.push_back({seconds(d.time), picture_mark::kind::repaired, take_of(d.index)});
+    // Of a block assembled from takes: the stretch of bytes each take gave.
+    // Each byte's start as its reading placed it, else after the one
+    // before by their lengths (a reading that kept none).
+    const block& k = **b;
+    const std::size_t n = k.bytes.size() + checksum_size;
+    std::vector<double> starts;  // and the end of the last byte
+    const double period = f.byte_period > 0 ? f.byte_period : f.short_period;
+    for (std::size_t i = 0; !supplied.empty() && i <= n; ++i)
+      starts.push_back(i < k.readings.size() ? k.readings[i].start
+                       : i == 0              ? k.first_byte_time
+                                             : starts.back() + byte_length(raw_byte(k, i - 1), f.stop_pulses) * period);
+    for (const take_range& t : supplied)
+      if (t.first < n) p.takes.push_back({seconds(starts[t.first]), seconds(starts[std::min(t.end, n)]), t.take});
     if (!(*b)->good()) p.marks.push_back({seconds((*b)->doubtful_time), picture_mark::kind::damage});
   }
   p.histogram = all.histogram;

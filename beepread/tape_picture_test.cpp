@@ -109,5 +109,41 @@ TEST(tape_picture, a_file_shows_its_pulses_margins_and_marks) {
   EXPECT_TRUE(holds(taken, ">take 2</text>"));
 }
 
+// A block assembled from two takes: each take's stretch runs from its
+// first byte to the next stretch's, the last one a byte past its last.
+TEST(tape_picture, an_assembled_block_shows_which_take_gave_its_bytes) {
+  found_file f;
+  f.end_time = 240000;
+  f.byte_period = 2400;  // a zero byte lasts a second
+  block b;
+  b.bytes = {0, 0};  // and the two of the checksum
+  for (int i = 0; i < 4; ++i) b.readings.push_back({24000.0 * (i + 1), 0.8f, true});
+  b.supplied = {{0, 3, 1}, {3, 4, 0}};
+  b.doubtful = {{1, 48000}, {3, 96000}};
+  f.data = b;
+  const picture_file p = picture_of(f, 24000);
+  ASSERT_EQ(p.takes.size(), 2u);
+  EXPECT_DOUBLE_EQ(p.takes[0].from, 1);
+  EXPECT_DOUBLE_EQ(p.takes[0].to, 4);
+  EXPECT_EQ(p.takes[0].take, 1u);
+  EXPECT_DOUBLE_EQ(p.takes[1].from, 4);
+  EXPECT_DOUBLE_EQ(p.takes[1].to, 5);
+  ASSERT_GE(p.marks.size(), 2u);
+  EXPECT_EQ(p.marks[0].take, 1u);
+  EXPECT_EQ(p.marks[1].take, 0u);
+
+  // Taken whole from a reading that kept no byte times: its bytes' lengths
+  // place it, ten short pulses for a zero byte without stop pulses.
+  f.byte_period = 12;
+  f.data = block{};
+  f.data->bytes = {0};
+  f.data->first_byte_time = 24000;
+  f.data->supplied = {{0, 3, 1}};
+  const picture_file whole = picture_of(f, 24000);
+  ASSERT_EQ(whole.takes.size(), 1u);
+  EXPECT_DOUBLE_EQ(whole.takes[0].from, 1);
+  EXPECT_DOUBLE_EQ(whole.takes[0].to, (24000 + 3 * 10 * 12) / 24000.0);
+}
+
 }  // namespace
 }  // namespace beepread

@@ -96,9 +96,6 @@ std::size_t present(const std::vector<const block*>& readings, double start, dou
   }));
 }
 
-// Short pulses from the start of a byte of `value` to the next byte's.
-double byte_length(std::uint8_t value, unsigned stop_pulses) { return zero_byte + std::popcount(value) + stop_pulses; }
-
 // The short pulse within the block, the median of the bytes the readings
 // framed: it may differ from the lead-in's when the halves are rounded to
 // whole frames.
@@ -184,6 +181,8 @@ std::uint8_t raw_byte(const block& b, std::size_t i) {
   if (i < b.bytes.size()) return b.bytes[i];
   return static_cast<std::uint8_t>(i == b.bytes.size() ? b.checksum_on_tape >> 8 : b.checksum_on_tape & 0xFF);
 }
+
+double byte_length(std::uint8_t value, unsigned stop_pulses) { return zero_byte + std::popcount(value) + stop_pulses; }
 
 std::optional<block> vote(const std::vector<const block*>& readings, double lead_in_period, unsigned stop_pulses,
                           std::size_t whole_size) {

@@ -13,6 +13,9 @@
 
 namespace beepread {
 
+// Short pulses from the start of a byte of `value` to the next byte's.
+double byte_length(std::uint8_t value, unsigned stop_pulses);
+
 // `readings`: the same block as each reading found it; `lead_in_period`:
 // the short pulse measured on its lead-in, in frames; `stop_pulses` after each byte; `whole_size`: the bytes, checksum
 // included, that the block must have, or 0 for any number.

@@ -24,6 +24,7 @@ std::string check_tape_render(const std::uint8_t* data, std::size_t size);
 std::string check_extended_arithmetic(const std::uint8_t* data, std::size_t size);
 std::string check_tape_listing(const std::uint8_t* data, std::size_t size);
 std::string check_audio_decode(const std::uint8_t* data, std::size_t size);
+std::string check_audio_takes(const std::uint8_t* data, std::size_t size);
 
 // Every target by the name of its source file, corpus and regression folder.
 struct target {
@@ -31,7 +32,7 @@ struct target {
   check_function check;
 };
 
-inline constexpr std::array<target, 11> targets{{
+inline constexpr std::array<target, 12> targets{{
     {"keyword_match", check_keyword_match},
     {"number_encoding", check_number_encoding},
     {"line_preparation", check_line_preparation},
@@ -43,6 +44,7 @@ inline constexpr std::array<target, 11> targets{{
     {"extended_arithmetic", check_extended_arithmetic},
     {"tape_listing", check_tape_listing},
     {"audio_decode", check_audio_decode},
+    {"audio_takes", check_audio_takes},
 }};
 
 // Listing characters from fuzz bytes: well-formed UTF-8 sequences give their

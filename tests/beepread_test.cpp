@@ -299,8 +299,8 @@ TEST(beepread_failures, end_with_a_message_and_write_nothing) {
       {{dir.path("missing.wav"), dir.path("keep.mzt")}, "cannot read " + dir.path("missing.wav") + ": "},
       {{"--channel", "right", dir.path("in.wav"), dir.path("keep.mzt")}, dir.path("in.wav") + " has no right channel\n"},
       {{"--channel", "middle", dir.path("in.wav"), dir.path("keep.mzt")}, "--channel takes left or right, not 'middle'\n"},
-      {{"-x", dir.path("in.wav"), dir.path("keep.mzt")}, "unknown option -x\nusage: beepread [options] recording output\n"},
-      {{dir.path("in.wav")}, "usage: beepread [options] recording output\n"},
+      {{"-x", dir.path("in.wav"), dir.path("keep.mzt")}, "unknown option -x\nusage: beepread [options] recording... output\n"},
+      {{dir.path("in.wav")}, "usage: beepread [options] recording... output\n"},
       {{dir.path("in.wav"), dir.path("in.wav")}, "cannot open " + dir.path("in.wav") + "\n"},
   };
   // clang-format on
@@ -438,9 +438,10 @@ TEST(beepread_command_line, help_and_version) {
   const program_result help = run_program(beepread, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out,
-            std::string("usage: beepread [options] recording output\n") +
+            std::string("usage: beepread [options] recording... output\n") +
                 (beepread_wav_only ? "  recording: WAV file (this build reads WAV only), - for standard input\n"
                                    : "  recording: WAV, FLAC, AIFF or other audio file, - for standard input\n") +
+                "  several recordings: takes of one tape, read together\n"
                 "  output: image of the first file found, or directory for all (NN-NAME.mzt)\n"
                 "options:\n"
                 "  -d                    the recording holds data blocks only (beepcast -d)\n"
