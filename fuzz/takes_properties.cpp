@@ -5,6 +5,7 @@
 // NAME: REASON", and otherwise every line it would print ends in a
 // newline, an outcome that did not fail writes an image, and every image
 // written without --force is verified.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +19,12 @@ namespace {
 
 constexpr std::size_t length_bytes = 2;
 
-bool lines_end(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines)
-    if (line.empty() || line.back() != '\n') return false;
-  return true;
+bool line_ends(const std::string& line) { return !line.empty() && line.back() == '\n'; }
+
+bool lines_end(const std::vector<std::string>& lines) { return std::all_of(lines.begin(), lines.end(), line_ends); }
+
+bool lines_end(const std::vector<diagnostics::message>& messages) {
+  return std::all_of(messages.begin(), messages.end(), [](const diagnostics::message& m) { return line_ends(m.text); });
 }
 
 }  // namespace
