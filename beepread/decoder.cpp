@@ -289,9 +289,9 @@ struct decoder::reading {
     const bool rising_cut = last_fall > last_rise;
     const double half = rising_cut ? last_fall - last_rise : last_rise - last_fall;
     const double since = end - std::max(last_rise, last_fall);
-    if (since < half)
-      pulse(rising_cut ? rising : falling, rising_cut ? last_rise : last_fall,
-            (rising_cut ? last_rise : last_fall) + 2 * half, rising_cut);
+    // Read whole, but timed at the end of the recording, which it ends
+    // past: nothing found lies outside the recording.
+    if (since < half) (rising_cut ? rising : falling).pulse(2 * half, end);
   }
 
   // Once a buffer: far too long without an edge is silence.
