@@ -6,6 +6,7 @@
 #include <new>
 
 #include "beepcast/error.h"
+#include "common/run_result.h"
 
 namespace beepcast {
 
@@ -37,12 +38,12 @@ sample_buffer::sample_buffer(const settings& s)
 
 void sample_buffer::grow(std::uint64_t frames) {
   const std::uint64_t bytes = 2 * frames * frame_bytes_ + byte_sink::padded_block;
-  if (bytes > std::numeric_limits<std::size_t>::max()) throw error("cannot allocate memory\n");
+  if (bytes > std::numeric_limits<std::size_t>::max()) throw error(diagnostics::out_of_memory);
   std::vector<std::uint8_t> buffer;
   try {
     buffer.resize(static_cast<std::size_t>(bytes));
   } catch (const std::bad_alloc&) {
-    throw error("cannot allocate memory\n");
+    throw error(diagnostics::out_of_memory);
   }
   const sample_levels& levels = levels_for(quantization_bits_);
   const std::size_t sample_bytes = quantization_bits_ / 8;

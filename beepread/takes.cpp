@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -357,7 +356,7 @@ block assemble_block(const std::vector<std::pair<unsigned, const block*>>& readi
   for (std::size_t i = 0; i < n; ++i) {
     const ballot& s = a.supplier(i);
     b.readings.push_back({static_cast<double>(i), s.margin, true, s.weak});
-    b.sureness.push_back(static_cast<std::uint8_t>(std::min(s.margin * 100.0f, 255.0f)));
+    b.sureness.push_back(sureness_of(s.margin));
   }
   std::vector<block> as_read;
   for (const take_block& t : blocks) as_read.push_back(as_take_read(a, t, raw));
@@ -497,14 +496,6 @@ outcome read_takes(const std::vector<audio_input*>& audio, const options& o, boo
     result.report = std::move(lines);
   }
   return result;
-}
-
-outcome read_takes(const options& o, bool to_directory) {
-  std::vector<std::unique_ptr<audio_input>> opened;
-  std::vector<audio_input*> audio;
-  for (const std::string& name : o.recordings)
-    audio.push_back(opened.emplace_back(std::make_unique<audio_input>(name)).get());
-  return read_takes(audio, o, to_directory);
 }
 
 }  // namespace beepread

@@ -28,7 +28,5 @@ std::vector<decoded_file> assemble(const std::vector<take>& takes, bool data_onl
 // one after the other, and judges what they give together as `judge` does
 // one recording; `o.recording` names the first.
 outcome read_takes(const std::vector<audio_input*>& audio, const options& o, bool to_directory);
-// The same, each recording opened by its name.
-outcome read_takes(const options& o, bool to_directory);
 
 }  // namespace beepread

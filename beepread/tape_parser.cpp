@@ -39,7 +39,6 @@ constexpr unsigned lead_in_after_byte = 24;  // short pulses past the stop pulse
 constexpr double doubtful_margin = 0.35;     // of the way from the threshold to a nominal pulse
 constexpr double tracking = 1.0 / 32;        // the pulse widths follow speed drift this fast
 constexpr double track_clamp = 0.3;          // of the width: the most one pulse may pull it
-constexpr double largest_sureness = 255;
 // Short pulses after a break inside a block within which bytes must follow
 // for the block to go on (a dropout lasts tens of milliseconds, a short
 // pulse half of one or less).
@@ -292,7 +291,7 @@ void block_bytes::add(std::uint8_t value, unsigned length, const byte_reading& r
   values.push_back(value);
   if (noted) {
     readings.push_back(reading);
-    sureness.push_back(static_cast<std::uint8_t>(std::min(margin * sureness_scale, largest_sureness)));
+    sureness.push_back(sureness_of(margin));
   }
   const std::size_t i = values.size() - 1;
   const double start = reading.start;

@@ -5,6 +5,7 @@
 // well as the block checksum. Blocks pair up into the files found.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,11 @@ std::uint16_t checksum_at(const std::vector<std::uint8_t>& bytes, std::size_t n)
 constexpr double sure_margin = 0.15;
 // A byte's margin as block::sureness keeps it: in hundredths.
 constexpr double sureness_scale = 100;
+// A margin as hundredths, at most 255: a byte's sureness (see block).
+inline std::uint8_t sureness_of(double margin) {
+  constexpr double largest_sureness = 255;
+  return static_cast<std::uint8_t>(std::min(margin * sureness_scale, largest_sureness));
+}
 // Of a byte: a bit pulse read long, or one read short, lay within
 // sure_margin of the threshold.
 constexpr std::uint8_t weak_long = 1, weak_short = 2;
