@@ -22,10 +22,14 @@ constexpr double pause_seconds = 4;
 // Frames kept for the next decoder: the settling time and a piece more.
 constexpr double recent_seconds = 2;
 
+// Every time a block holds, its summary's for the picture among them.
 void shift(block& b, double by) {
   b.first_byte_time += by;
   b.doubtful_time += by;
   for (byte_reading& r : b.readings) r.start += by;
+  for (doubtful_byte& d : b.doubtful) d.time += by;
+  for (doubtful_byte& d : b.repaired) d.time += by;
+  for (pulse_summary::point& p : b.pulses.track) p.time += by;
 }
 
 void shift(decoded_file& d, double by) {

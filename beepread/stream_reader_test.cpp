@@ -122,5 +122,29 @@ TEST(stream_reader, keeps_a_file_whose_lead_in_lost_audio) {
   EXPECT_EQ(sizes(settled), std::vector<std::size_t>{3});
 }
 
+// The picture of the tape is drawn from a block's summary: after a fresh
+// decoder, its times too are counted from the first frame fed.
+TEST(stream_reader, counts_every_time_of_a_later_file_from_the_first_frame) {
+  signal s;
+  s.block({1, 2, 3});
+  s.silence(1);
+  s.block(std::vector<unsigned>(40, 0x5A));
+  s.silence(1);
+  stream_reader reader(rate, 1, -1, true);
+  std::vector<decoded_file> settled;
+  for (std::size_t at = 0; at < s.samples.size(); at += 500) {
+    reader.feed(s.samples.data() + at, std::min<std::size_t>(500, s.samples.size() - at));
+    for (decoded_file& d : reader.take_settled()) settled.push_back(std::move(d));
+  }
+  ASSERT_EQ(sizes(settled), (std::vector<std::size_t>{3, 40}));
+  const block& later = *settled[1].file.data;
+  ASSERT_GT(later.pulses.track.size(), 1u);
+  EXPECT_NEAR(later.pulses.track.front().time, later.first_byte_time, 1);
+  for (const pulse_summary::point& p : later.pulses.track) {
+    EXPECT_GE(p.time, later.first_byte_time);
+    EXPECT_LT(p.time, settled[1].file.end_time);
+  }
+}
+
 }  // namespace
 }  // namespace beepread
