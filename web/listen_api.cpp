@@ -23,6 +23,7 @@ struct tape_listener {
   std::string failure;  // the options or the channels were wrong: nothing is read
   std::vector<beepread::decoded_file> found;
   std::vector<double> gaps;  // frames at which audio was lost
+  std::string picture;       // --report: drawn once, at the end
 };
 
 namespace tapetools {
@@ -65,10 +66,18 @@ std::optional<double> gap_in(const tape_listener& l, const beepread::found_file&
   return std::nullopt;
 }
 
+// A file for the page, under its own name, as in a folder.
+diagnostics::output_file file_of(const beepread::image& image) {
+  return {
+      std::filesystem::path(image.path).filename().string(), {image.bytes.begin(), image.bytes.end()}, image.verified};
+}
+
 void start(tape_listener& l, std::vector<std::string> args, const std::string& name) {
   args.insert(args.end(), {"--", name, output_folder});
   try {
     l.o = beepread::scan_options(args);
+    // Each feed judges the capture so far; only the end draws it.
+    l.picture = std::exchange(l.o.report, {});
     beepread::check_channel(l.o, l.channels);
     l.reader.emplace(l.rate, l.channels, l.o.channel, l.o.data_only);
   } catch (const beepread::error& error) {
@@ -87,8 +96,7 @@ void take_settled(tape_listener& l, tool_result& result) {
   if (good == 0) return;
   const beepread::outcome judged = beepread::judge(l.found, l.o, {l.rate, l.channels, l.reader->frames()}, true);
   for (auto image = judged.images.end() - static_cast<std::ptrdiff_t>(good); image != judged.images.end(); ++image)
-    result.files.push_back(
-        {std::filesystem::path(image->path).filename().string(), {image->bytes.begin(), image->bytes.end()}, true});
+    result.files.push_back(file_of(*image));
 }
 
 void finish(tape_listener& l, tool_result& result) {
@@ -97,7 +105,9 @@ void finish(tape_listener& l, tool_result& result) {
     return;
   }
   for (beepread::decoded_file& d : l.reader->finish()) l.found.push_back(std::move(d));
-  const beepread::outcome judged = beepread::judge(l.found, l.o, {l.rate, l.channels, l.reader->frames()}, true);
+  beepread::options o = l.o;
+  o.report = l.picture;
+  const beepread::outcome judged = beepread::judge(l.found, o, {l.rate, l.channels, l.reader->frames()}, true);
   const bool warnings_pass = report_warnings(result, "beepread", judged.warnings, l.o.warnings);
   for (const diagnostics::message& line : judged.messages) result.messages.push_back(line);
   // A file that failed where audio was lost: the capture, not the tape.
@@ -106,11 +116,10 @@ void finish(tape_listener& l, tool_result& result) {
     if (const std::optional<double> gap = gap_in(l, d.file))
       result.say(lost_audio(*gap / l.rate), diagnostics::message_kind::note);
   }
+  // As beepread's run gives them: the picture first, failed or not.
+  if (judged.picture) result.files.push_back(file_of(*judged.picture));
   if (!warnings_pass) return;
-  for (const beepread::image& image : judged.images)
-    result.files.push_back({std::filesystem::path(image.path).filename().string(),
-                            {image.bytes.begin(), image.bytes.end()},
-                            image.verified});
+  for (const beepread::image& image : judged.images) result.files.push_back(file_of(image));
   if (judged.failed) result.status = 1;
 }
 

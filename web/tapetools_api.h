@@ -30,21 +30,23 @@ tool_result* list_tape(const unsigned char* bytes, size_t size, const char* cons
 
 // beepread: every file found in the recording `bytes` (an audio file, read
 // with the options `options`: "-d", "--channel" and "left" or "right", "-v",
-// "--force", "--strict", "--no-warnings"); `name` stands for the recording in
-// messages. Each image is one of the result's files, named as beepread names
-// it in a directory (01-NAME.mzt); the -v report comes first among the messages.
+// "--force", "--strict", "--no-warnings", "--report" and a file name); `name`
+// stands for the recording in messages. Each image is one of the result's
+// files, named as beepread names it in a directory (01-NAME.mzt); the -v
+// report comes first among the messages. With "--report", the first file is
+// the picture of the tape (SVG) under the name given, also when decoding fails.
 tool_result* read_recording(const unsigned char* bytes, size_t size, const char* const* options, int option_count,
                             const char* name);
 
 // beepread on a recording while it is being made: frames of `channels`
 // interleaved float samples at `rate` fed as they come (the options "-d",
-// "--channel" and "left" or "right"; `name` stands for the recording in
-// messages). Each feed's result holds the files verified since the last one,
+// "--channel" and "left" or "right", "--report" and a file name; `name`
+// stands for the recording in messages). Each feed's result holds the files verified since the last one,
 // named as read_recording names them; a failed feed (a channel the input
 // lacks) says why. listen_gap notes that audio was lost before `frame`.
 // listen_finish ends it, frees the listener and gives what read_recording
-// gives for the whole recording, and where a file failed near lost audio,
-// says so.
+// gives for the whole recording (the picture among its files with
+// "--report"), and where a file failed near lost audio, says so.
 typedef struct tape_listener tape_listener;
 tape_listener* listen_start(double rate, int channels, const char* const* options, int option_count, const char* name);
 tool_result* listen_feed(tape_listener* listener, const float* samples, size_t frames);

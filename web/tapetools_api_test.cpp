@@ -222,17 +222,20 @@ std::vector<found_file> files(const tool_result* result) {
   return found;
 }
 
-// A mono 8-bit WAV of `frames` samples at mid level.
-std::string silence(std::uint32_t frames) {
-  auto word = [](std::uint32_t v, int bytes) {
+// A mono 8-bit WAV at 8000 Hz of the unsigned samples `data`.
+std::string wav_8bit(const std::string& data) {
+  auto word = [](std::size_t v, int bytes) {
     std::string text;
     for (int i = 0; i < bytes; ++i) text.push_back(static_cast<char>(v >> (8 * i)));
     return text;
   };
   constexpr std::uint32_t rate = 8000;
-  return "RIFF" + word(36 + frames, 4) + "WAVEfmt " + word(16, 4) + word(1, 2) + word(1, 2) + word(rate, 4) +
-         word(rate, 4) + word(1, 2) + word(8, 2) + "data" + word(frames, 4) + std::string(frames, '\x80');
+  return "RIFF" + word(36 + data.size(), 4) + "WAVEfmt " + word(16, 4) + word(1, 2) + word(1, 2) + word(rate, 4) +
+         word(rate, 4) + word(1, 2) + word(8, 2) + "data" + word(data.size(), 4) + data;
 }
+
+// A mono 8-bit WAV of `frames` samples at mid level.
+std::string silence(std::uint32_t frames) { return wav_8bit(std::string(frames, '\x80')); }
 
 TEST(web_api, reads_every_file_back_from_a_rendered_tape) {
   const std::string image = output(convert("10 PRINT \"HI\"\n", {"-w"}, "hello").get());
@@ -293,6 +296,36 @@ TEST(web_api, a_cut_recording_gives_its_image_only_when_forced) {
   ASSERT_EQ(result_file_count(forced.get()), 1);
   EXPECT_EQ(result_file_verified(forced.get(), 0), 0);
   EXPECT_EQ(messages(forced.get()), messages(refused.get()));
+}
+
+constexpr char svg_start[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ";
+
+// --report: the picture comes first, under its own name, and most of all
+// where nothing was read.
+TEST(web_api, a_report_draws_the_tape_before_its_files) {
+  const std::string image = output(convert("10 PRINT \"HI\"\n", {"-w"}, "hello").get());
+  result_ptr read_back = read(output(render(image, {"-r", "22050"}).get()), {"--report", "tape.svg"});
+  EXPECT_EQ(result_status(read_back.get()), 0);
+  EXPECT_TRUE(messages(read_back.get()).empty());
+  const std::vector<found_file> found = files(read_back.get());
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].name, "tape.svg");
+  EXPECT_EQ(found[0].bytes.rfind(svg_start, 0), 0u);
+  EXPECT_NE(found[0].bytes.find("<title>beepread: tape.wav</title>"), std::string::npos);
+  EXPECT_EQ(found[1], (found_file{"01-HELLO.mzt", image, true}));
+
+  result_ptr quiet = read(silence(8000), {"--report", "tape.svg"});
+  EXPECT_EQ(result_status(quiet.get()), 1);
+  EXPECT_EQ(messages(quiet.get()), std::vector<std::string>{"no tape signal found in tape.wav\n"});
+  ASSERT_EQ(result_file_count(quiet.get()), 1);
+  const std::string picture = files(quiet.get())[0].bytes;
+  EXPECT_EQ(picture.rfind(svg_start, 0), 0u);
+  EXPECT_NE(picture.find(">no tape signal found<"), std::string::npos);
+
+  // Nothing to draw from bytes that are no recording.
+  result_ptr text = read("10 PRINT\n", {"--report", "tape.svg"}, "notes.txt");
+  EXPECT_EQ(result_status(text.get()), 1);
+  EXPECT_EQ(result_file_count(text.get()), 0);
 }
 
 TEST(web_api, finds_the_first_block_behind_its_lead_in) {
@@ -376,6 +409,60 @@ TEST(web_api, listening_gives_each_file_as_soon_as_it_is_verified) {
   EXPECT_EQ(said[0].rfind("file 2 (\"TWO\"): damaged data block", 0), 0u) << said[0];
   EXPECT_EQ(said[1], expected);
   EXPECT_EQ(files(gapped.finished.get()), std::vector<found_file>{both[0]});
+}
+
+// Where the picture's margin graph of each file has a column: its x
+// coordinates, file by file.
+std::vector<std::vector<std::string>> margin_columns(const std::string& svg) {
+  std::vector<std::vector<std::string>> columns;
+  const std::string graph = "<g class=\"margins\">", bars = "<path d=\"";
+  for (std::size_t at = svg.find(graph); at != std::string::npos; at = svg.find(graph, at + 1)) {
+    const std::size_t from = svg.find(bars, at) + bars.size(), to = svg.find('"', from);
+    const std::string d = svg.substr(from, to - from);
+    columns.emplace_back();
+    for (std::size_t m = d.find('M'); m != std::string::npos; m = d.find('M', m + 1))
+      columns.back().push_back(d.substr(m + 1, d.find(' ', m) - m - 1));
+  }
+  return columns;
+}
+
+// The capture's picture, drawn once at the end: each file where it was
+// heard, its bytes where the same samples read as a recording place them,
+// also after the fresh decoder that follows each file.
+TEST(web_api, listening_draws_the_capture_at_the_end) {
+  std::vector<float> tape(8000, 0.0f);
+  for (const char* title : {"one", "two", "three"}) {
+    const std::vector<float> file =
+        samples_of(output(render(output(convert("10 END\n", {"-w"}, title).get()), {"-r", "8000"}).get()));
+    tape.insert(tape.end(), file.begin(), file.end());
+    tape.insert(tape.end(), 8000, 0.0f);
+  }
+  std::string unsigned_samples;
+  for (const float x : tape) unsigned_samples.push_back(static_cast<char>(static_cast<int>(x * 128) + 128));
+  result_ptr recording = read(wav_8bit(unsigned_samples), {"--report", "tape.svg"}, "capture");
+  ASSERT_EQ(result_file_count(recording.get()), 4);
+
+  const listen_run run = listen(tape, {"--report", "tape.svg"});
+  ASSERT_EQ(run.fed.size(), 3u);
+  for (const std::vector<found_file>& fed : run.fed) {
+    ASSERT_EQ(fed.size(), 1u);
+    EXPECT_NE(fed[0].name, "tape.svg");
+  }
+  EXPECT_EQ(result_status(run.finished.get()), 0);
+  const std::vector<found_file> heard = files(run.finished.get()), read_back = files(recording.get());
+  ASSERT_EQ(heard.size(), 4u);
+  EXPECT_EQ(heard[0].name, "tape.svg");
+  EXPECT_EQ(heard[0].bytes.rfind(svg_start, 0), 0u);
+  EXPECT_EQ(std::vector<found_file>(heard.begin() + 1, heard.end()),
+            std::vector<found_file>(read_back.begin() + 1, read_back.end()));
+  const std::vector<std::vector<std::string>> columns = margin_columns(read_back[0].bytes);
+  ASSERT_EQ(columns.size(), 3u);
+  EXPECT_EQ(margin_columns(heard[0].bytes), columns);
+
+  const listen_run quiet = listen(std::vector<float>(16000, 0.0f), {"--report", "tape.svg"});
+  EXPECT_EQ(result_status(quiet.finished.get()), 1);
+  ASSERT_EQ(result_file_count(quiet.finished.get()), 1);
+  EXPECT_EQ(files(quiet.finished.get())[0].name, "tape.svg");
 }
 
 TEST(web_api, listening_to_no_tape_says_so) {
