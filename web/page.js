@@ -489,6 +489,26 @@
     table.hidden = true;
   }
 
+  // beepread's picture of the tape in `figure`, shown as an image of the
+  // SVG (never as markup in the page, so nothing in it can run), the same
+  // blob behind the image, its full-size link and its download; hidden
+  // when there is none.
+  function show_picture(figure, svg, description) {
+    const image = figure.querySelector('img');
+    const download = figure.querySelector('a[download]');
+    const open = image.parentElement;
+    set_download(download, svg, 'tape.svg', 'image/svg+xml');
+    figure.hidden = !svg;
+    if (!svg) {
+      image.removeAttribute('src');
+      open.removeAttribute('href');
+      return;
+    }
+    image.alt = description;
+    image.src = download.href;
+    open.href = download.href;
+  }
+
   function show_found(files) {
     const table = $('found');
     clear_files(table, state.found_urls);
@@ -522,9 +542,11 @@
       dataOnly: $('read-data-only').checked,
       verbose: $('read-verbose').checked,
       force: $('read-force').checked,
+      picture: true,
     });
     show_messages($('read-messages'), result.messages, result.status !== 0, result.kinds);
     show_found(result.files);
+    show_picture($('tape-picture'), result.picture, `The tape in ${name} as beepread reads it`);
     return result;
   }
 
@@ -622,6 +644,7 @@
     const section = $('listen-section');
     clear_files($('heard'), hearing.urls);
     set_download($('download-capture'), null);
+    show_picture($('listen-picture'), null);
     $('listen-messages').textContent = '';
     hearing.columns = [];
     hearing.gaps = [];
@@ -639,6 +662,7 @@
     hearing.session = window.tapetools.listen({
       channel: $('listen-channel').value || null,
       dataOnly: $('listen-data-only').checked,
+      picture: true,
       onFile: (file) => add_file_row($('heard'), file, hearing.urls, 'heard on the tape'),
       onLevel: show_level,
       onWave: add_wave,
@@ -657,6 +681,7 @@
         messages.push(`${result.dropouts} gap${result.dropouts === 1 ? '' : 's'} in the audio (red on the waveform)`);
       show_listen_messages(messages, result.status !== 0, result.kinds);
       if (result.wav.length > 0) set_download($('download-capture'), result.wav, 'recording.wav', 'audio/wav');
+      show_picture($('listen-picture'), result.picture, 'The tape as beepread heard it');
       $('level-hint').textContent = 'Not listening.';
       $('level-hint').className = 'level-hint';
       $('level-fill').style.width = '0';

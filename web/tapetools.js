@@ -11,22 +11,25 @@
 //   listTape(bytes, {encoding, info, name}) -> {status, listing, messages, kinds}
 //     (with info, the summary of the image in place of the listing; name
 //     stands for the image in messages)
-//   readRecording(bytes, {dataOnly, channel, verbose, force, name})
-//     -> {status, files: [{name, image, verified}], messages, kinds}
+//   readRecording(bytes, {dataOnly, channel, verbose, force, picture, name})
+//     -> {status, files: [{name, image, verified}], picture, messages, kinds}
 //     (every file found in a WAV recording, as beepread finds them; channel
 //     'left' or 'right', else the one that decodes; verbose puts the report
-//     first among the messages; name stands for the recording in messages;
-//     absent from a build without the reader)
-//   listen({seconds, channel, dataOnly, name, onFile, onLevel, onWave, onGap})
+//     first among the messages; with picture, picture is the SVG that
+//     beepread --report draws, also when decoding fails, else null; name
+//     stands for the recording in messages; absent from a build without the
+//     reader)
+//   listen({seconds, channel, dataOnly, picture, name, onFile, onLevel, onWave, onGap})
 //     -> {stop(), done}, done a promise of
-//     {status, files: [{name, image, verified}], messages, kinds, wav, dropouts}
+//     {status, files: [{name, image, verified}], picture, messages, kinds, wav, dropouts}
 //     (beepread on the audio input while the tape plays: each file is given
 //     to onFile as soon as its data block is verified; onLevel gets
 //     {peak, rms, seconds} of the input for a meter, onWave {min, max,
 //     seconds} for a live waveform, a column each per `waveColumn` seconds,
 //     onGap {seconds} where audio was lost. It stops after `seconds` of
 //     audio, else at stop(); wav is the whole capture, dropouts the number
-//     of gaps; absent from a build without the reader)
+//     of gaps, picture as readRecording's, drawn at the end; absent from a
+//     build without the reader)
 //   blockStart({width, dataOnly}) -> seconds from the start of the signal
 //     to the first byte of its first block
 //   detectEncoding(bytes) -> 'utf-8' where the bytes tell, else null
@@ -55,6 +58,15 @@
   const capture_batch_frames = 4096;  // frames the capture sends at once
   const wave_column = 0.01;  // seconds of audio in a column of the live waveform
   const pointer_size = 4;
+  // The name beepread's --report is given: the picture comes back first
+  // among the files under it, where no image can be named so.
+  const picture_name = 'tape.svg';
+
+  // The picture taken out of the files it leads when it was asked for
+  // under `name`, else null. The worker gets it as its source too.
+  function take_picture(files, name) {
+    return name && files.length > 0 && files[0].name === name ? files.shift().image : null;
+  }
 
   function detect_encoding(bytes) {
     if (utf8_bom.every((b, i) => bytes[i] === b)) return 'utf-8';
@@ -122,7 +134,7 @@
 
   // The worker: beepread's stream reader over the frames, the capture kept
   // as 16-bit samples for its WAV, the level and waveform for the page.
-  function listen_worker(create_module, wave_column, message_kinds) {
+  function listen_worker(create_module, wave_column, message_kinds, take_picture) {
     const word_size = 4;
     const sample_size = 2;
     const full_scale = 32767;
@@ -268,11 +280,13 @@
       if (!listener) start_listener(1);
       const r = take_result(module._listen_finish(listener));
       const said = failed || r;
-      const result = { status: failed ? 1 : r.status, files: r.files, messages: said.messages, kinds: said.kinds,
-        wav: null, dropouts };
+      const picture = take_picture(r.files, settings.picture);
+      const result = { status: failed ? 1 : r.status, files: r.files, picture, messages: said.messages,
+        kinds: said.kinds, wav: null, dropouts };
       if (channels === 0) channels = 1;
       result.wav = wav();
-      postMessage({ done: result }, [result.wav.buffer, ...result.files.map((f) => f.image.buffer)]);
+      postMessage({ done: result },
+        [result.wav.buffer, ...result.files.map((f) => f.image.buffer), ...(picture ? [picture.buffer] : [])]);
     }
 
     // Audio lost at the capture's frame `at`.
@@ -352,14 +366,14 @@
     // looks for the script's own address, which a worker made from text
     // has none of.
     const worker_source = () => `var _scriptDir, _scriptName; (${listen_worker})(${factory}, ${wave_column}, ` +
-      `${JSON.stringify(message_kinds)});`;
+      `${JSON.stringify(message_kinds)}, ${take_picture});`;
 
-    return function listen({ seconds = 0, channel = null, dataOnly = false, name = 'the recording',
+    return function listen({ seconds = 0, channel = null, dataOnly = false, picture = false, name = 'the recording',
       onFile, onLevel, onWave, onGap } = {}) {
       let stop_asked;
       const stop_wanted = new Promise((resolve) => { stop_asked = resolve; });
-      const failure = (text) => ({ status: 1, files: [], messages: [text], kinds: ['error'], wav: new Uint8Array(0),
-        dropouts: 0 });
+      const failure = (text) => ({ status: 1, files: [], picture: null, messages: [text], kinds: ['error'],
+        wav: new Uint8Array(0), dropouts: 0 });
 
       async function run() {
         if (!global.isSecureContext) return failure(listen_messages.insecure);
@@ -412,9 +426,11 @@
           const words = [];
           if (dataOnly) words.push('-d');
           if (channel) words.push('--channel', channel);
+          if (picture) words.push('--report', picture_name);
           const wires = new MessageChannel();
           worker.postMessage({
-            start: true, rate: context.sampleRate, words, name, port: wires.port2,
+            start: true, rate: context.sampleRate, words, name, picture: picture ? picture_name : null,
+            port: wires.port2,
             frames: seconds > 0 ? Math.round(seconds * context.sampleRate) : 0,
           }, [wires.port2]);
           const node = new AudioWorkletNode(context, 'tape-capture', {
@@ -582,17 +598,19 @@
     }
 
     function read_recording(bytes, { dataOnly = false, channel = null, verbose = false, force = false,
-      name = 'recording.wav' } = {}) {
+      picture = false, name = 'recording.wav' } = {}) {
       const words = [];
       if (dataOnly) words.push('-d');
       if (channel) words.push('--channel', channel);
       if (verbose) words.push('-v');
       if (force) words.push('--force');
+      if (picture) words.push('--report', picture_name);
       let files = [];
       const r = with_string(name, (name_at) => take(run(bytes, words,
         (input, size, array, count) => module._read_recording(input, size, array, count, name_at)),
       (result) => { files = take_files(result); }));
-      return { status: r.status, files, messages: r.messages, kinds: r.kinds };
+      const svg = take_picture(files, picture && picture_name);
+      return { status: r.status, files, picture: svg, messages: r.messages, kinds: r.kinds };
     }
 
     function block_start(settings = {}) {

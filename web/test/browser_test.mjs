@@ -7,9 +7,11 @@
 // Each image is also listed back, as tapelist lists it. Given beepread, the
 // page must also read a WAV that beepcast rendered back into the image that
 // beepread gives, and show beepread's message for a recording without one,
-// and listen: the browser's fake audio input plays two programs that
-// beepcast rendered, and listen() must find both as they pass, byte for
-// byte the images, and hand back a WAV from which beepread reads them too.
+// and beepread's picture of the tape (byte for byte beepread --report's)
+// after a good and a failed decode; and listen: the browser's fake audio
+// input plays two programs that beepcast rendered, and listen() must find
+// both as they pass, byte for byte the images, and hand back a WAV from
+// which beepread reads them too, and a picture of both.
 //
 // Run: node web/test/browser_test.mjs PAGE_DIR LISTPACK BEEPCAST TAPELIST [BEEPREAD]
 // (CHROMIUM names the browser when it is not /usr/bin/chromium).
@@ -104,6 +106,40 @@ async function read_recording(page, file) {
     const section = document.getElementById('recording-section');
     return !section.dataset.reading && document.getElementById('recording-source').textContent.startsWith(n);
   }, {}, path.basename(file));
+}
+
+// What beepread --report draws of `file`, read in its folder as the page
+// names it, with the options `args`; the run may fail.
+function tool_picture(args, file) {
+  const picture = path.join(scratch, `picture-${path.basename(file)}.svg`);
+  const folder = fs.mkdtempSync(path.join(scratch, 'read-'));
+  tool_failure(beepread, [...args, '--report', picture, path.basename(file), folder], path.dirname(file));
+  return fs.readFileSync(picture);
+}
+
+// The picture of the tape in `figure` (an id): shown as an image that the
+// browser drew, offered as tape.svg with `expected`'s bytes (when given),
+// and an SVG document that the browser parses without a fault.
+async function check_picture(page, figure, expected, what) {
+  const shown = await page.$eval('#' + figure, (f) => {
+    const image = f.querySelector('img');
+    return { hidden: f.hidden, drawn: image.complete && image.naturalWidth > 0, src: image.src.slice(0, 5),
+      opens: image.closest('a').href === image.src, caption: f.querySelector('figcaption').textContent.trim().length > 0 };
+  });
+  check(!shown.hidden && shown.drawn && shown.src === 'blob:' && shown.opens && shown.caption,
+    `${what}: picture of the tape shown ${JSON.stringify(shown)}`);
+  const picture = await download(page, `#${figure} a[download]`);
+  if (expected) {
+    check(picture.name === 'tape.svg' && same_bytes(picture.bytes, expected),
+      `${what}: downloaded ${picture.name} is beepread --report's picture (${picture.bytes.length} bytes)`);
+  }
+  const parsed = await page.evaluate((text) => {
+    const svg = new DOMParser().parseFromString(text, 'image/svg+xml');
+    return { faults: svg.getElementsByTagName('parsererror').length, root: svg.documentElement.localName,
+      files: svg.querySelectorAll('g[id^="file-"]').length };
+  }, picture.bytes.toString('utf8'));
+  check(parsed.faults === 0 && parsed.root === 'svg', `${what}: the picture is a well-formed SVG ${JSON.stringify(parsed)}`);
+  return parsed;
 }
 
 // The samples of a 16-bit mono WAV as beepcast writes it.
@@ -361,7 +397,22 @@ try {
     const read_image = await download(page, '#found tbody tr a');
     check(read_image.name === read_name && same_bytes(read_image.bytes, expected_read),
       `recording: downloaded ${read_image.name} is beepread's image (${read_image.bytes.length} bytes)`);
+    const drawn = await check_picture(page, 'tape-picture', tool_picture(['-v'], recording), 'recording');
+    check(drawn.files === 1, `recording: the picture draws the one file (${drawn.files})`);
     await shot(page, 'recording');
+
+    // The picture scales to a phone's width.
+    await page.setViewport(phone);
+    await page.$eval('#tape-picture', (f) => f.scrollIntoView());
+    await shot(page, 'recording-phone');
+    const picture_fit = await page.evaluate(() => ({
+      overflow: document.documentElement.scrollWidth - window.innerWidth,
+      right: Math.round(document.querySelector('#tape-picture img').getBoundingClientRect().right),
+      width: window.innerWidth,
+    }));
+    check(picture_fit.overflow <= 0 && picture_fit.right <= picture_fit.width,
+      `recording: the picture fits a phone screen ${JSON.stringify(picture_fit)}`);
+    await page.setViewport({ width: 1200, height: 900 });
 
     await page.select('#list-encoding', 'utf-8');
     await page.click('#found tbody tr button');
@@ -379,11 +430,26 @@ try {
     const expected_failure = tool_failure(beepread, ['silence.wav', 'silence.mzt'], scratch).replace(/\n$/, '');
     check(JSON.stringify(failure) === JSON.stringify([['error', expected_failure]]) &&
       await page.$eval('#found', (e) => e.hidden), `recording without a tape: ${JSON.stringify(failure)}`);
+    await check_picture(page, 'tape-picture', tool_picture([], silence), 'recording without a tape');
+
+    // A recording that ends inside the data block: the file fails, and
+    // the picture shows where.
+    const whole = fs.readFileSync(recording);
+    const cut = path.join(scratch, `${first}-cut.wav`);
+    fs.writeFileSync(cut, whole.subarray(0, whole.length - 3000));
+    await read_recording(page, cut);
+    const cut_messages = await page.$$eval('#read-messages li.error', (items) => items.map((i) => i.textContent));
+    check(cut_messages.length === 1 && cut_messages[0].includes('the recording ends inside the data block'),
+      `cut recording: ${JSON.stringify(cut_messages)}`);
+    const cut_drawn = await check_picture(page, 'tape-picture', tool_picture([], cut), 'cut recording');
+    check(cut_drawn.files === 1, `cut recording: the picture draws the failed file (${cut_drawn.files})`);
+    await shot(page, 'recording-failed');
     await read_recording(page, listings[0].file);
     const not_audio = await page.$$eval('#read-messages li.error', (items) => items.map((i) => i.textContent));
     check(JSON.stringify(not_audio) ===
       JSON.stringify([`cannot read ${path.basename(listings[0].file)}: not a WAV file (this build reads WAV only)`]),
       `a listing opened as a recording: ${JSON.stringify(not_audio)}`);
+    check(await page.$eval('#tape-picture', (f) => f.hidden), 'no picture of a file that is no recording');
     await shot(page, 'recording-refused');
   }
 
@@ -402,6 +468,7 @@ try {
       let levels = 0, latest = 0;
       const session = tapetools.listen({
         seconds,
+        picture: true,
         onFile: (f) => on_file.push({ name: f.name, image: btoa(String.fromCharCode(...f.image)), seconds: latest }),
         onLevel: (level) => { levels++; latest = level.seconds; },
       });
@@ -409,8 +476,11 @@ try {
       media.getUserMedia = original;
       let wav = '';
       for (let i = 0; i < r.wav.length; i += 0x8000) wav += String.fromCharCode(...r.wav.subarray(i, i + 0x8000));
+      const svg = r.picture && new DOMParser().parseFromString(new TextDecoder().decode(r.picture), 'image/svg+xml');
+      const picture = svg && { faults: svg.getElementsByTagName('parsererror').length,
+        titles: [...svg.querySelectorAll('g[id^="file-"] > text:first-child')].map((t) => t.textContent) };
       return {
-        asked, on_file, levels, status: r.status, messages: r.messages, dropouts: r.dropouts, wav: btoa(wav),
+        asked, on_file, levels, status: r.status, messages: r.messages, dropouts: r.dropouts, wav: btoa(wav), picture,
         files: r.files.map((f) => ({ name: f.name, image: btoa(String.fromCharCode(...f.image)), verified: f.verified })),
       };
     }, capture.seconds + 1);
@@ -429,6 +499,9 @@ try {
       heard.files.every((f, i) => f.verified && f.name === expected_names[i] && same_bytes(bytes(f.image), capture.images[i])),
     `listen: done gives both files ${JSON.stringify([heard.status, heard.messages, heard.files.map((f) => f.name)])}`);
     check(heard.levels > 0 && Number.isInteger(heard.dropouts), `listen: ${heard.levels} levels, ${heard.dropouts} dropouts`);
+    check(heard.picture && heard.picture.faults === 0 && heard.picture.titles.length === 2 &&
+      heard.picture.titles.every((t, i) => t.startsWith(`file ${i + 1} ("${['HELLO', 'SECOND'][i]}"), `)),
+    `listen: the picture of the capture draws both files ${JSON.stringify(heard.picture)}`);
     const kept = path.join(scratch, 'kept.wav');
     fs.writeFileSync(kept, bytes(heard.wav));
     const reread = path.join(scratch, 'reread');
@@ -453,6 +526,11 @@ try {
     const quiet = await page.$$eval('#listen-messages li', (items) => items.map((i) => [i.className, i.textContent]));
     check(quiet.length === 1 && quiet[0][0] === 'error' && quiet[0][1].startsWith('no tape signal found'),
       `listen: silence ends with ${JSON.stringify(quiet)}`);
+    await check_picture(page, 'listen-picture', null, 'listen: silence');
+    await page.$eval('#listen-picture', (f) => f.scrollIntoView());
+    await shot(page, 'listened-phone');
+    const listened_overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+    check(listened_overflow <= 0, `listen: the picture fits a phone screen (overflow ${listened_overflow} px)`);
     check(await page.$eval('#download-capture', (e) => e.getAttribute('aria-disabled') === 'false'),
       'listen: the recording can be saved');
     await page.setViewport({ width: 1200, height: 900 });
