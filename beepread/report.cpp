@@ -145,12 +145,15 @@ std::string block_failure(const std::string& who, const char* which, const block
 // steady as a clean recording's (a short pulse varies by under 5%, the
 // sample grid of a render included), and what follows fails one of three
 // ways: no tape mark but a run of long pulses, a block that breaks off
-// within a few bytes, most of them weak or unframed, or a block where many
-// bytes lost their frame. Noise that ruins a block as much leaves its
-// lead-in unsteady (10% and more), a recording cut short ends inside its
-// block or lead-in, and music codecs lose the frame of few bytes.
+// within a few bytes, most of them weak or unframed, or a block where one
+// byte in twenty or more lost its frame. Noise that ruins a block as much
+// leaves its lead-in unsteady (10% and more), a recording cut short ends
+// inside its block or lead-in, and a tape mark or bytes broken by a
+// dropout leave the bytes around it framed. Music codecs at rates too low
+// for them and filters that take away the short pulse's tone get the note
+// too at times; the remedy it names is theirs as well.
 constexpr double steady_lead_in = 0.05;
-constexpr double codec_unframed_share = 0.1;
+constexpr double codec_unframed_share = 0.05;
 // A lead-in with no tape mark counts only at a tape's pitch: other steady
 // tones (music, a sweep through a codec) break into long pulses too.
 constexpr double slowest_tape = 0.8, fastest_tape = 1.25;
