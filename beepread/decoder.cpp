@@ -351,6 +351,8 @@ std::vector<decoded_file> decoder::finish() {
     r->rising.finish(end);
     r->falling.finish(end);
     lead_ins_kept = lead_ins_kept && r->rising.lead_ins_kept() && r->falling.lead_ins_kept();
+    signs_.add(r->rising.signs());
+    signs_.add(r->falling.signs());
     for (const found_file& f : r->rising.files()) candidates.push_back({f, r->channel, false});
     for (const found_file& f : r->falling.files()) candidates.push_back({f, r->channel, true});
   }

@@ -41,6 +41,8 @@ class decoder {
   // stretch that looked like a lead-in ended in one of them, so the other
   // readings could add nothing.
   bool settled() const { return settled_; }
+  // After finish: what the lead-ins of every reading showed.
+  const lead_in_signs& signs() const { return signs_; }
 
   // While feeding: where the last file that some reading has read whole
   // and good so far ends, in frames; negative before the first. With
@@ -57,6 +59,7 @@ class decoder {
   bool data_only_;
   bool plain_;
   bool settled_ = false;
+  lead_in_signs signs_;
 };
 
 }  // namespace beepread

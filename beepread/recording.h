@@ -21,8 +21,9 @@ using progress_callback = std::function<void(std::int64_t frames_done)>;
 void check_channel(const options& o, unsigned channels);
 
 // Throws error when the channel asked for is missing or reading fails.
-// `resume_after_break`: one of several takes (see decoder).
+// `resume_after_break`: one of several takes (see decoder). `signs`, when
+// given, receives what the lead-ins of the last pass showed.
 std::vector<decoded_file> read_recording(audio_input& audio, const options& o, const progress_callback& progress = {},
-                                         bool resume_after_break = false);
+                                         bool resume_after_break = false, lead_in_signs* signs = nullptr);
 
 }  // namespace beepread

@@ -139,22 +139,52 @@ std::string block_failure(const std::string& who, const char* which, const block
   return format("%s: damaged %s block, first doubtful byte at %.3f s\n", who.c_str(), which, b.doubtful_time / rate);
 }
 
-// A voice codec at a low rate (GSM, AMR, Opus at 24 kbit/s and below)
-// rebuilds the pulses as it would speech, and shifts edges all through a
-// block: a damaged block where many of the bytes read came without their
-// frame. Noise, filters and music codecs, on our sweeps, leave at most
-// about a fifth of a damaged block's bytes unframed.
-constexpr double codec_unframed_share = 0.25;
-constexpr std::size_t codec_telling_bytes = 32;  // fewer tell nothing
-constexpr char codec_note[] =
-    "the pulses are too distorted to read; a lossy voice codec? Record the tape again as WAV or FLAC, "
-    "or through a music codec at 64 kbit/s or more";
+// A voice codec at a low rate (GSM, AMR-NB, Opus at 24 kbit/s and below)
+// passes a lead-in's steady tone almost as it was, but rebuilds the tape
+// mark and the bytes as it would speech. On our sweeps its lead-ins are as
+// steady as a clean recording's (a short pulse varies by under 5%, the
+// sample grid of a render included), and what follows fails one of three
+// ways: no tape mark but a run of long pulses, a block that breaks off
+// within a few bytes, most of them weak or unframed, or a block where one
+// byte in twenty or more lost its frame. Noise that ruins a block as much
+// leaves its lead-in unsteady (10% and more), a recording cut short ends
+// inside its block or lead-in, and a tape mark or bytes broken by a
+// dropout leave the bytes around it framed. Music codecs at rates too low
+// for them and filters that take away the short pulse's tone get the note
+// too at times; the remedy it names is theirs as well.
+constexpr double steady_lead_in = 0.05;
+constexpr double codec_unframed_share = 0.05;
+// A lead-in with no tape mark counts only at a tape's pitch: other steady
+// tones (music, a sweep through a codec) break into long pulses too.
+constexpr double slowest_tape = 0.8, fastest_tape = 1.25;
+constexpr std::size_t codec_telling_bytes = 32;  // fewer: a block that broke off early
+constexpr double clean_byte_margin = 0.5;        // the mean margin of the bytes of a clean reading
+constexpr char codec_cause[] =
+    "a lossy voice codec? Record the tape again as WAV or FLAC, or through a music codec at 64 kbit/s or more";
+constexpr char distorted_pulses[] = "the pulses are too distorted to read; ";
+constexpr char distorted_mark[] = "a lead-in was found, but its tape mark is too distorted to read; ";
 
-bool distorted_as_by_a_codec(const block& b) {
-  if (b.good() || b.recording_ended || b.readings.size() < codec_telling_bytes) return false;
-  const auto unframed =
-      std::count_if(b.readings.begin(), b.readings.end(), [](const byte_reading& r) { return !r.framed; });
-  return static_cast<double>(unframed) >= codec_unframed_share * static_cast<double>(b.readings.size());
+// A tape's lead-in, steady and of a tape's pitch, whose tape mark broke up.
+bool broken_tape_mark(const recording_facts& facts) {
+  return std::any_of(facts.lead_ins.unmarked.begin(), facts.lead_ins.unmarked.end(), [&](const unmarked_lead_in& u) {
+    const double speed = nominal_short_us / (u.period / 2 / facts.sampling_rate * microseconds);
+    return u.spread <= steady_lead_in && speed >= slowest_tape && speed <= fastest_tape;
+  });
+}
+
+bool distorted_as_by_a_codec(const block& b, const lead_in_signs& signs) {
+  if (signs.steadiest > steady_lead_in || b.good() || b.recording_ended) return false;
+  const std::size_t read = b.readings.size();
+  if (read >= codec_telling_bytes) {
+    const auto unframed =
+        std::count_if(b.readings.begin(), b.readings.end(), [](const byte_reading& r) { return !r.framed; });
+    return static_cast<double>(unframed) >= codec_unframed_share * static_cast<double>(read);
+  }
+  // Broke off early: nothing read at all, or bytes read weakly.
+  if (read == 0) return b.bytes.empty();
+  double margins = 0;
+  for (const byte_reading& r : b.readings) margins += r.margin;
+  return margins < clean_byte_margin * static_cast<double>(read);
 }
 
 std::vector<std::uint8_t> image_of(const found_file& f, bool data_only) {
@@ -259,6 +289,10 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
   if (o.verbose) result.report.push_back(recording_line(o.recording, facts));
   if (found.empty()) {
     result.messages.push_back({"no tape signal found in " + o.recording + "\n"});
+    if (broken_tape_mark(facts))
+      result.messages.push_back(
+          {diagnostics::format_diagnostic("beepread", {o.recording}, "note", std::string(distorted_mark) + codec_cause),
+           diagnostics::message_kind::note});
     result.failed = true;
     return result;
   }
@@ -288,17 +322,20 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
         {to_directory ? o.output + "/" + image_file_name(order, info, o.data_only, names) : o.output,
          image_of(f, o.data_only), failures.empty()});
   }
+  const lead_in_signs& signs = facts.lead_ins;
   const bool codec_distorted =
-      std::any_of(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(wanted), [](const decoded_file& d) {
-        return (d.file.information && distorted_as_by_a_codec(*d.file.information)) ||
-               (d.file.data && distorted_as_by_a_codec(*d.file.data));
+      std::any_of(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(wanted), [&](const decoded_file& d) {
+        return (d.file.information && distorted_as_by_a_codec(*d.file.information, signs)) ||
+               (d.file.data && distorted_as_by_a_codec(*d.file.data, signs));
       });
   if (codec_distorted)
-    result.messages.push_back({diagnostics::format_diagnostic("beepread", {o.recording}, "note", codec_note),
-                               diagnostics::message_kind::note});
+    result.messages.push_back(
+        {diagnostics::format_diagnostic("beepread", {o.recording}, "note", std::string(distorted_pulses) + codec_cause),
+         diagnostics::message_kind::note});
   const bool data_blocks_only =
       std::all_of(found.begin(), found.end(), [](const decoded_file& d) { return !d.file.information; });
-  if (!o.data_only && data_blocks_only) {
+  // Where a codec broke the information block's tape mark, -d would not help.
+  if (!o.data_only && data_blocks_only && !codec_distorted) {
     result.messages.push_back(
         {diagnostics::format_diagnostic("beepread", {o.recording}, "note",
                                         "only data blocks were found, as beepcast -d writes them; try -d"),

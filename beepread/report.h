@@ -37,6 +37,9 @@ struct recording_facts {
   double sampling_rate = 0;
   unsigned channels = 0;
   std::int64_t frames = 0;
+  // What its lead-ins showed, for a note on the likely cause of a failure;
+  // none known by default.
+  lead_in_signs lead_ins = {};
 };
 
 // `to_directory`: the output names a directory, so every file is written.

@@ -46,8 +46,9 @@ diagnostics::run_result run(const options& o, const std::vector<audio_input*>& r
       judged = read_takes(recordings, o, where.to_directory);
     } else {
       audio_input& audio = *recordings.front();
-      const std::vector<decoded_file> found = read_recording(audio, o, progress);
-      judged = judge(found, o, {audio.sampling_rate(), audio.channels(), audio.frames()}, where.to_directory);
+      lead_in_signs signs;
+      const std::vector<decoded_file> found = read_recording(audio, o, progress, false, &signs);
+      judged = judge(found, o, {audio.sampling_rate(), audio.channels(), audio.frames(), signs}, where.to_directory);
     }
     add_lines(result, judged.report, diagnostics::message_kind::report);
     const bool warnings_pass = diagnostics::add_warnings(result, program_name, judged.warnings, o.warnings);

@@ -478,8 +478,13 @@ outcome read_takes(const std::vector<audio_input*>& audio, const options& o, boo
   for (audio_input* a : audio) {
     options one = o;
     one.recording = o.recordings[takes.size()];
-    takes.push_back({read_recording(*a, one, {}, true), {a->sampling_rate(), a->channels(), a->frames()}});
+    lead_in_signs signs;
+    std::vector<decoded_file> found = read_recording(*a, one, {}, true, &signs);
+    takes.push_back({std::move(found), {a->sampling_rate(), a->channels(), a->frames(), signs}});
   }
+  // The lead-ins of every take tell of the recordings together.
+  recording_facts facts = takes.front().facts;
+  for (const take& t : takes) facts.lead_ins.add(t.facts.lead_ins);
   const std::vector<decoded_file> found = assemble(takes, o.data_only);
   options named = o;
   if (found.empty()) {
@@ -487,7 +492,7 @@ outcome read_takes(const std::vector<audio_input*>& audio, const options& o, boo
     for (std::size_t k = 0; k < o.recordings.size(); ++k)
       named.recording += (k == 0 ? "" : k + 1 == o.recordings.size() ? " or " : ", ") + o.recordings[k];
   }
-  outcome result = judge(found, named, takes.front().facts, to_directory);
+  outcome result = judge(found, named, facts, to_directory);
   if (o.verbose) {
     // A line for each take in place of the one for the recording.
     std::vector<std::string> lines;

@@ -35,6 +35,14 @@ constexpr unsigned plausible_lead_in = 2 * lock_run;
 constexpr unsigned plausible_mark = 16;          // long pulses, and short ones, at least
 constexpr unsigned largest_plausible_mark = 80;  // long pulses at most
 constexpr unsigned largest_stop_count = 255;
+// A lead-in's steadiness is measured over this many of its first short
+// pulses, and counts from a plausible lead-in's length on; one that broke
+// into long pulses counts only when it had as many (a tape's lead-in has
+// ten thousand and more).
+constexpr unsigned steadiness_pulses = 1024;
+// Long pulses in a row within a lead-in that never led into a block:
+// a tape mark broken up, not a stray pulse or two.
+constexpr unsigned broken_mark_longs = plausible_mark / 2;
 constexpr unsigned lead_in_after_byte = 24;  // short pulses past the stop pulses: a lead-in
 constexpr double doubtful_margin = 0.35;     // of the way from the threshold to a nominal pulse
 constexpr double tracking = 1.0 / 32;        // the pulse widths follow speed drift this fast
@@ -99,6 +107,7 @@ void tape_parser::take(const whole_pulse& p) {
   // A pulse joined from two broken ones may be either.
   const double margin = p.joined ? 0 : std::abs(period - threshold) / ((long_ - short_) / 2);
   if (follow_echo_) track_echo(period, is_long);
+  if (state_ != state::bytes) measure_lead_in(period, is_long);
   track(period, is_long);
   switch (state_) {
     case state::lead_in:
@@ -163,6 +172,33 @@ void tape_parser::hunt(double period, double end) {
   lead_in_start_ = run_start_;
   echo_ = {};
   after_long_ = false;
+  begin_lead_in();
+}
+
+void tape_parser::begin_lead_in() {
+  measured_ = long_run_ = longest_long_run_ = 0;
+  measured_sum_ = measured_squares_ = 0;
+}
+
+void tape_parser::measure_lead_in(double period, bool is_long) {
+  long_run_ = is_long ? long_run_ + 1 : 0;
+  longest_long_run_ = std::max(longest_long_run_, long_run_);
+  if (is_long || state_ != state::lead_in || measured_ == steadiness_pulses) return;
+  const double width = period / short_;
+  ++measured_;
+  measured_sum_ += width;
+  measured_squares_ += width * width;
+}
+
+void tape_parser::end_lead_in(bool marked) {
+  if (measured_ < plausible_lead_in) return;
+  const double mean = measured_sum_ / measured_;
+  const double spread = std::sqrt(std::max(0.0, measured_squares_ / measured_ - mean * mean)) / mean;
+  signs_.steadiest = std::min(signs_.steadiest, spread);
+  if (!marked && measured_ == steadiness_pulses && longest_long_run_ >= broken_mark_longs &&
+      signs_.unmarked.size() < lead_in_signs::largest_unmarked_count)
+    signs_.unmarked.push_back({spread, short_});
+  measured_ = 0;
 }
 
 void tape_parser::note_lead_in(double time) {
@@ -174,6 +210,7 @@ void tape_parser::lead_in_after_block(double start, unsigned shorts) {
   state_ = state::lead_in;
   shorts_ = shorts;
   lead_in_start_ = start;
+  begin_lead_in();
   // Noted a pulse past the block's end, so that only a file found after it
   // accounts for it.
   note_lead_in(start + short_);
@@ -211,6 +248,7 @@ void tape_parser::mark(bool is_long) {
 }
 
 void tape_parser::start_block() {
+  end_lead_in(true);
   state_ = state::bytes;
   break_.reset();
   resumed_.clear();
@@ -314,6 +352,7 @@ void tape_parser::stop(double time, bool recording_ended) {
     if (held->end > time) time = held->end;
   }
   const bool at_end = recording_ended;  // finish: nothing follows, whatever the block shows
+  if (state_ != state::hunt && state_ != state::bytes) end_lead_in(false);
   if (state_ == state::bytes && break_) {
     // Still nothing since the break: wait on, or end the block there.
     if (at_end || time - break_->time > resume_reach * short_) return end_at_break();

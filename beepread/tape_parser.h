@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -167,6 +168,29 @@ struct block_end {
 // hold, when noise after the closing pulse passed for a few more bytes.
 block make_block(const block_bytes& read, const block_end& end);
 
+// What the lead-ins a parser locked on showed, for the judgement of a
+// recording that fails. Steadiness is the relative standard deviation of
+// a lead-in's first short pulses (see tape_parser.cpp).
+struct unmarked_lead_in {
+  double spread;
+  double period;  // frames: its short pulse
+};
+struct lead_in_signs {
+  static constexpr double none = std::numeric_limits<double>::infinity();
+  static constexpr std::size_t largest_unmarked_count = 64;  // kept; memory stays bounded
+  // Of every lead-in of a plausible length: the steadiest.
+  double steadiest = none;
+  // Lead-ins as long as a tape's that broke into long pulses (a run of
+  // them, as a tape mark begins) with no plausible tape mark after, as a
+  // voice codec leaves a tape mark: the first few.
+  std::vector<unmarked_lead_in> unmarked;
+  void add(const lead_in_signs& other) {
+    steadiest = std::min(steadiest, other.steadiest);
+    for (const unmarked_lead_in& u : other.unmarked)
+      if (unmarked.size() < largest_unmarked_count) unmarked.push_back(u);
+  }
+};
+
 // How a parser reads its pulses.
 struct parser_settings {
   bool data_only = false;    // data blocks only, no information blocks
@@ -211,6 +235,8 @@ class tape_parser {
   // followed a block; false when there were too many to keep.
   bool lead_ins_kept() const { return lead_ins_kept_; }
   const std::vector<double>& lead_ins() const { return lead_ins_; }
+  // Of the lead-ins locked on so far.
+  const lead_in_signs& signs() const { return signs_; }
 
  private:
   enum class state { hunt, lead_in, mark_long, mark_short, bytes };
@@ -228,6 +254,9 @@ class tape_parser {
   double short_long_threshold() const;
   void hunt(double period, double end);
   void note_lead_in(double time);
+  void begin_lead_in();
+  void measure_lead_in(double period, bool is_long);
+  void end_lead_in(bool marked);
   void lead_in_after_block(double start, unsigned shorts);
   void mark(bool is_long);
   void byte_pulse(bool is_long, double margin, double start);
@@ -269,6 +298,12 @@ class tape_parser {
 
   // lead-in and tape mark
   unsigned shorts_ = 0, mark_longs_ = 0, mark_shorts_ = 0, outliers_ = 0;
+  // Of the lead-in being read: its first short pulses, counted, summed
+  // and their squares summed (in short pulses as locked on), and the
+  // longest run of long pulses in it.
+  unsigned measured_ = 0, long_run_ = 0, longest_long_run_ = 0;
+  double measured_sum_ = 0, measured_squares_ = 0;
+  lead_in_signs signs_;
 
   // the block being read
   kind kind_ = kind::data;

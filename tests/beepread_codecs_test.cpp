@@ -26,7 +26,7 @@ const std::string opusdec = OPUSDEC_PATH;
 struct step {
   const std::string& program;
   std::vector<std::string> args;
-  const char* out;  // file name, its extension the format
+  std::string out;  // file name, its extension the format
 };
 
 struct chain {
@@ -128,6 +128,122 @@ TEST(beepread_codecs, a_voice_codec_ends_with_a_note_on_the_likely_cause) {
                             ": note: the pulses are too distorted to read; a lossy voice codec? Record the tape "
                             "again as WAV or FLAC, or through a music codec at 64 kbit/s or more\n");
   EXPECT_FALSE(file_exists(dir.path("out.bin")));
+}
+
+constexpr char codec_cause[] =
+    "a lossy voice codec? Record the tape again as WAV or FLAC, or through a music codec at 64 kbit/s or more\n";
+
+// Whether this sox writes AMR-NB (a build without its library lacks it).
+bool sox_writes_amr() {
+  if (sox.empty()) return false;
+  const program_result help = run_program(sox, {"-h"});
+  return help.out.find(" amr-nb ") != std::string::npos;
+}
+
+// The chain through AMR-NB in mode `mode` (0 is 4.75 kbit/s, 7 is 12.2),
+// its files named `file` and the format's extension.
+chain amr(const char* name, const char* mode, const std::string& file) {
+  return {name,
+          {{sox, {"-D", "IN", "-r", "8000", "-c", "1", "-t", "amr-nb", "-C", mode, "OUT"}, file + ".amr"},
+           {sox, {"-D", "-t", "amr-nb", "IN", "-b", "16", "OUT"}, file + ".wav"}}};
+}
+
+// Voice codecs that used to end in a plain "no tape signal found", or a
+// damaged block without the note: their lead-in comes through steady, the
+// tape mark or the bytes after it do not.
+TEST(beepread_codecs, a_voice_codec_that_breaks_the_tape_mark_or_the_bytes_gets_the_note) {
+  if (sox.empty()) GTEST_SKIP() << "sox is not installed";
+  temp_dir dir;
+  render(dir);
+  struct codec_case {
+    chain c;
+    std::string first_line;  // "W" stands for the recording's name
+    const char* note;
+    bool needs_amr;
+  };
+  const std::vector<codec_case> cases{
+      {amr("AMR-NB 4.75 kbit/s (sox)", "0", "a"), "no tape signal found in W\n",
+       "a lead-in was found, but its tape mark is too distorted to read; ", true},
+      {amr("AMR-NB 7.95 kbit/s (sox)", "5", "b"), "file 1: damaged data block, first doubtful byte at 5.552 s\n",
+       "the pulses are too distorted to read; ", true},
+      {{"GSM 06.10 of a 16 kHz recording (sox)",
+        {{sox, {"-D", "IN", "-r", "16000", "OUT"}, "c16.wav"},
+         {sox, {"-D", "IN", "-r", "8000", "-c", "1", "OUT"}, "c.gsm"},
+         {sox, {"-D", "IN", "-b", "16", "OUT"}, "c.wav"}}},
+       "no tape signal found in W\n",
+       "a lead-in was found, but its tape mark is too distorted to read; ",
+       false},
+  };
+  const bool amr_written = sox_writes_amr();
+  std::string missing;
+  for (const codec_case& k : cases) {
+    if (k.needs_amr && !amr_written) {
+      missing += (missing.empty() ? "" : ", ") + std::string(k.c.name);
+      continue;
+    }
+    std::string lacking;
+    const std::string wav = run_chain(dir, k.c, lacking);
+    const program_result result = run_program(beepread, {"-d", wav, dir.path("out.bin")});
+    std::string first = k.first_line;
+    if (const std::size_t w = first.find(" W\n"); w != std::string::npos) first.replace(w + 1, 1, wav);
+    EXPECT_EQ(result.status, 1) << k.c.name;
+    EXPECT_EQ(result.err, first + "beepread: " + wav + ": note: " + k.note + codec_cause) << k.c.name;
+    EXPECT_FALSE(file_exists(dir.path("out.bin"))) << k.c.name;
+  }
+  if (!missing.empty()) GTEST_SKIP() << "this sox writes no AMR-NB, so not tested: " << missing;
+}
+
+// Failures that no voice codec caused get no note that names one: no
+// signal, a tone at a lead-in's pitch with no tape mark, a recording cut
+// short inside its lead-in, noise, and a tape under noise (its lead-in is
+// unsteady, however many bytes lost their frame).
+TEST(beepread_codecs, failures_that_no_voice_codec_caused_get_no_such_note) {
+  if (sox.empty()) GTEST_SKIP() << "sox is not installed";
+  temp_dir dir;
+  render(dir);
+  const std::vector<std::string> mono{"-r", "24000", "-b", "16", "-c", "1"};
+  // sox -R: the same noise every time.
+  ASSERT_EQ(
+      run_program(sox, concat({"-R", "-n"}, concat(mono, {dir.path("hiss.wav"), "synth", "6.5", "whitenoise"}))).status,
+      0);
+  // White noise 5 dB below a render at 8 kHz, as tests/degrade.py adds it
+  // (the same every time): a third of the block's bytes lose their frame.
+  ASSERT_EQ(run_program(beepcast, {"-d", "-r", "8000", "-q", "16", dir.path("in.bin"), dir.path("in8.wav")}).status, 0);
+  ASSERT_EQ(run_program(DEGRADE_PYTHON, {std::string(TESTS_DIR) + "/degrade.py", dir.path("in8.wav"),
+                                         dir.path("noisy8.wav"), "noise:5"})
+                .status,
+            0);
+  struct quiet_case {
+    const char* name;
+    std::vector<std::string> sox_args;  // making OUT
+    std::string err;                    // "W" stands for the recording's name
+  };
+  const std::vector<quiet_case> cases{
+      {"silence", concat(concat({"-n"}, mono), {"OUT", "trim", "0", "5"}), "no tape signal found in W\n"},
+      {"a 2 kHz square wave", concat(concat({"-n"}, mono), {"OUT", "synth", "5", "square", "2000", "vol", "0.5"}),
+       "no tape signal found in W\n"},
+      {"a recording cut inside its lead-in",
+       {dir.path("in.wav"), "OUT", "trim", "0", "2"},
+       "no tape signal found in W\n"},
+      {"white noise", {"-v", "0.5", dir.path("hiss.wav"), "-b", "16", "OUT"}, "no tape signal found in W\n"},
+      {"a tape under noise",
+       {"-m", "-v", "0.2", dir.path("in.wav"), "-v", "0.5", dir.path("hiss.wav"), "-b", "16", "OUT"},
+       "file 1: damaged data block, first doubtful byte at 6.169 s\n"},
+      {"a tape under noise at 8 kHz",
+       {dir.path("noisy8.wav"), "OUT"},
+       "file 1: damaged data block, first doubtful byte at 5.552 s\n"},
+  };
+  for (const quiet_case& k : cases) {
+    const std::string wav = dir.path("quiet.wav");
+    std::vector<std::string> args{"-D"};
+    for (const std::string& a : k.sox_args) args.push_back(a == "OUT" ? wav : a);
+    ASSERT_EQ(run_program(sox, args).status, 0) << k.name;
+    const program_result result = run_program(beepread, {"-d", wav, dir.path("out.bin")});
+    std::string err = k.err;
+    if (const std::size_t w = err.find(" W\n"); w != std::string::npos) err.replace(w + 1, 1, wav);
+    EXPECT_EQ(result.status, 1) << k.name;
+    EXPECT_EQ(result.err, err) << k.name;
+  }
 }
 
 }  // namespace
