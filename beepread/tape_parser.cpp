@@ -123,7 +123,7 @@ void tape_parser::take(const whole_pulse& p) {
     case state::mark_short: mark(is_long); break;
     case state::bytes:
       summary_.pulse(period / block_period_, threshold / block_period_, is_long);
-      byte_pulse(is_long, margin, start);
+      byte_pulse(is_long, margin, start, p);
       break;
     case state::hunt: break;
   }
@@ -264,7 +264,7 @@ void tape_parser::begin_byte(double start, double margin) {
   byte_ = {.started = true, .start = start, .margin = margin};
 }
 
-void tape_parser::byte_pulse(bool is_long, double margin, double start) {
+void tape_parser::byte_pulse(bool is_long, double margin, double start, const whole_pulse& p) {
   if (break_ && start - break_->time > resume_reach * short_) return end_at_break();
   if (!byte_.started) {
     if (is_long) return begin_byte(start, margin);
@@ -281,6 +281,10 @@ void tape_parser::byte_pulse(bool is_long, double margin, double start) {
   if (byte_.bits < bits_per_byte) {
     // A pulse joined from two broken ones (margin 0) may be either.
     if (margin < sure_margin) byte_.weak |= margin == 0 ? weak_long | weak_short : is_long ? weak_long : weak_short;
+    // Two bits the other way round keep the framing; a moved edge next to
+    // a start or stop pulse would break it.
+    if ((p.moved_before && byte_.bits > 0) || (p.moved_after && byte_.bits + 1 < bits_per_byte))
+      byte_.weak |= weak_order;
     byte_.value = byte_.value << 1 | (is_long ? 1u : 0u);
     byte_.all_short = byte_.all_short && !is_long;
     ++byte_.bits;

@@ -43,8 +43,10 @@ inline std::uint8_t sureness_of(double margin) {
   return static_cast<std::uint8_t>(std::min(margin * sureness_scale, largest_sureness));
 }
 // Of a byte: a bit pulse read long, or one read short, lay within
-// sure_margin of the threshold.
-constexpr std::uint8_t weak_long = 1, weak_short = 2;
+// sure_margin of the threshold; two neighbouring bits, a short and a long
+// one, may be the other way round (the edge between them moved, see
+// pulse_joiner).
+constexpr std::uint8_t weak_long = 1, weak_short = 2, weak_order = 4;
 
 // How one byte was read: where its start pulse began, how near its
 // weakest pulse came to the short/long threshold (0 there, 1 at a nominal
@@ -259,7 +261,7 @@ class tape_parser {
   void end_lead_in(bool marked);
   void lead_in_after_block(double start, unsigned shorts);
   void mark(bool is_long);
-  void byte_pulse(bool is_long, double margin, double start);
+  void byte_pulse(bool is_long, double margin, double start, const whole_pulse& p);
   void start_block();
   void begin_byte(double start, double margin);
   void finish_byte();

@@ -259,6 +259,10 @@ std::vector<doubtful_byte> doubtful_bytes(const block& b, const std::vector<cons
     const byte_reading& mine = b.readings[i];
     const std::uint8_t value = raw_byte(b, i);
     double agree = mine.margin, disagree = 0, surest = mine.margin;
+    // Some reading saw an edge between two bits moved, and none read the
+    // byte clear of the threshold without one.
+    bool order_moved = (mine.weak & weak_order) != 0;
+    bool order_clear = !order_moved && mine.margin >= sure_margin;
     rivals.clear();
     for (const block* o : others) {
       if (o == &b) continue;
@@ -268,6 +272,8 @@ std::vector<doubtful_byte> doubtful_bytes(const block& b, const std::vector<cons
       if (their_value == value) {
         agree += theirs->margin;
         surest = std::max(surest, static_cast<double>(theirs->margin));
+        if ((theirs->weak & weak_order) != 0) order_moved = true;
+        else if (theirs->margin >= sure_margin) order_clear = true;
         continue;
       }
       // An unframed reading of another value counts too: an edge shifted
@@ -281,6 +287,11 @@ std::vector<doubtful_byte> doubtful_bytes(const block& b, const std::vector<cons
       rival->second += weight;
     }
     const doubtful_byte here{i, mine.start};
+    // Two bits swapped keep the count of 1 bits: the checksum cannot tell.
+    if (order_moved && !order_clear) {
+      doubtful.push_back(here);
+      continue;
+    }
     const bool checksum = i >= b.bytes.size();
     bool up = false, down = false;  // the value may hold more, or fewer, 1 bits
     // Weak in every reading, and in few of them.

@@ -149,5 +149,26 @@ TEST(doubtful_bytes, are_those_whose_misreadings_the_checksum_would_pass) {
   EXPECT_EQ(doubtful_of(sure, {&sure, &swapped, &sure_too}), indices{});  // outweighed
 }
 
+TEST(doubtful_bytes, include_a_byte_every_reading_saw_a_bit_edge_moved_in) {
+  using indices = std::vector<std::size_t>;
+  // As a codec leaves it: the good block reads byte 2 weakly, and readings
+  // whose blocks failed elsewhere read it alike and well clear of the
+  // threshold, but every one saw the edge between two of its bits moved
+  // on its own: those two may be the other way round, of the same count.
+  const block good = weak_reading({{2, weak_long | weak_order}}, 9);
+  const block failed = [] {
+    block b = weak_reading({{2, weak_order}}, 33);
+    b.framing_ok = false;
+    return b;
+  }();
+  const block failed_too = failed;
+  EXPECT_EQ(doubtful_of(good, {&good, &failed, &failed_too}), indices{2});
+  // One reading that read it clear with no edge moved vouches for it.
+  const block clear = reading_of{}.make();
+  EXPECT_EQ(doubtful_of(good, {&good, &failed, &clear}), indices{});
+  // A moved edge with the byte weak in no reading and no other reading at all.
+  EXPECT_EQ(doubtful_of(weak_reading({{4, weak_order}}, 60), {}), indices{4});
+}
+
 }  // namespace
 }  // namespace beepread
