@@ -259,6 +259,7 @@ std::vector<doubtful_byte> doubtful_bytes(const block& b, const std::vector<cons
     const byte_reading& mine = b.readings[i];
     const std::uint8_t value = raw_byte(b, i);
     double agree = mine.margin, disagree = 0, surest = mine.margin;
+    double clearest_swap = 0;  // the clearest framed reading of another value with as many 1 bits
     // Some reading saw an edge between two bits moved, and none read the
     // byte clear of the threshold without one.
     bool order_moved = (mine.weak & weak_order) != 0;
@@ -282,13 +283,15 @@ std::vector<doubtful_byte> doubtful_bytes(const block& b, const std::vector<cons
       // whose own block failed is wrong somewhere, and counts for less.
       const double weight = theirs->margin * (o->good() ? 1 : failed_reading_weight);
       disagree += weight;
+      if (theirs->framed && std::popcount(their_value) == std::popcount(value))
+        clearest_swap = std::max(clearest_swap, static_cast<double>(theirs->margin));
       auto rival = std::find_if(rivals.begin(), rivals.end(), [&](const auto& r) { return r.first == their_value; });
       if (rival == rivals.end()) rival = rivals.insert(rivals.end(), {their_value, 0.0});
       rival->second += weight;
     }
     const doubtful_byte here{i, mine.start};
     // Two bits swapped keep the count of 1 bits: the checksum cannot tell.
-    if (order_moved && !order_clear) {
+    if ((order_moved && !order_clear) || clearest_swap > surest) {
       doubtful.push_back(here);
       continue;
     }

@@ -170,5 +170,25 @@ TEST(doubtful_bytes, include_a_byte_every_reading_saw_a_bit_edge_moved_in) {
   EXPECT_EQ(doubtful_of(weak_reading({{4, weak_order}}, 60), {}), indices{4});
 }
 
+TEST(doubtful_bytes, include_a_byte_another_reading_read_clearer_with_its_bits_swapped) {
+  using indices = std::vector<std::size_t>;
+  // As a codec at a low rate leaves it: the good blocks read byte 2 just
+  // clear of the threshold, and a reading whose block failed elsewhere
+  // reads it far clearer as another value with as many 1 bits. The
+  // checksum cannot tell the two apart, so neither is sure.
+  const block good = weak_reading({{2, weak_long}}, 16), good_too = good;
+  block swapped = changed(2, 0x3C).make();
+  swapped.framing_ok = false;
+  EXPECT_EQ(doubtful_of(good, {&good, &good_too, &swapped}), indices{2});
+  // Read no clearer than the good block's value, it does not count.
+  block swapped_weakly = swapped;
+  swapped_weakly.readings[2].margin = 0.16f;
+  EXPECT_EQ(doubtful_of(good, {&good, &good_too, &swapped_weakly}), indices{});
+  // Nor where it did not frame the byte.
+  block unframed = swapped;
+  unframed.readings[2].framed = false;
+  EXPECT_EQ(doubtful_of(good, {&good, &good_too, &unframed}), indices{});
+}
+
 }  // namespace
 }  // namespace beepread
