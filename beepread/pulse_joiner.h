@@ -110,10 +110,10 @@ class pulse_joiner {
   // pulse's margin from the threshold weighs them.
   static constexpr double steady_jitter = 0.06;
   static constexpr double pair_misfit = 0.2;  // of a short pulse: the two together, from both widths
-  // How fast the expected shift of each kind of edge follows the edges
-  // (their mean while there are fewer), the most one edge may pull it (of
-  // a short pulse), and the edges of a kind before it is known.
-  static constexpr double shift_tracking = 1.0 / 16;
+  // The edges of a kind before its expected shift is known: their mean
+  // until then, and after it each new edge weighs as one of that many (so
+  // that the shift follows a slow drift); and the most one edge may pull
+  // it (of a short pulse).
   static constexpr unsigned known_shift = 8;
   static constexpr double shift_clamp = 0.3;
   // Frames of a short pulse: in fewer, the sample grid alone moves an
@@ -143,7 +143,8 @@ class pulse_joiner {
                        ends_off * ends_ratio < off;
     const double bound = shift_clamp * short_period;
     if (seen < known_shift) ++seen;
-    const double rate = std::max(shift_tracking, 1.0 / seen);
+    // No division once the shift is known: this runs for most pulses.
+    const double rate = seen < known_shift ? 1.0 / seen : 1.0 / known_shift;
     expected += (std::clamp(towards, -bound, bound) - expected) * rate;
     state_.jitter += (std::min(std::abs(off), bound) - state_.jitter) * rate;
     return moved;
