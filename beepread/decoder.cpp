@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <variant>
+#include <vector>
 
 #include "beepread/edge_detector.h"
 #include "beepread/plain_trigger.h"
@@ -122,6 +124,28 @@ std::vector<doubtful_byte> repaired_bytes(const block& voted, const block& read,
   return repaired;
 }
 
+// The first byte past the end of the good block `b` from which a reading
+// of the same place (`same`, of either polarity) reads on in a row of
+// framed bytes, each clear of the threshold, longer than noise after a
+// closing pulse makes: `b` closed early, where two misread bytes passed
+// for its checksum (two bytes of 00 are the checksum of no bytes). Its
+// time, or none.
+std::optional<double> read_on(const block& b, const std::vector<const block*> (&same)[2], double short_period) {
+  if (b.readings.empty()) return std::nullopt;
+  const double end = b.readings.back().start + same_byte_reach * short_period;
+  for (const std::vector<const block*>& readings : same)
+    for (const block* o : readings) {
+      const auto past = std::upper_bound(o->readings.begin(), o->readings.end(), end,
+                                         [](double t, const byte_reading& r) { return t < r.start; });
+      std::size_t row = 0;
+      for (auto r = past; r != o->readings.end(); ++r) {
+        row = r->framed && r->margin >= sure_margin ? row + 1 : 0;
+        if (row > trim_search) return past->start;
+      }
+    }
+  return std::nullopt;
+}
+
 // The chosen reading of each block checked against the others, and when
 // it failed, the block taken from another reading that read it well, or
 // else voted on byte by byte by the readings of it in one polarity (the
@@ -139,9 +163,10 @@ void mend(decoded_file& d, const std::vector<decoded_file>& candidates) {
         same[c.inverted].push_back(&*theirs);
     }
     // Checked against the readings in its own polarity: the other one reads
-    // other pulses, and a misreading of them can be as long.
+    // other pulses, and a misreading of them can be as long. Readings of
+    // either that read on past its end show it closed early.
     const auto trusted = [&](const block& b, bool inverted) {
-      return b.good() && !contradiction(b, same[inverted], f.short_period);
+      return b.good() && !contradiction(b, same[inverted], f.short_period) && !read_on(b, same, f.short_period);
     };
     if (trusted(*mine, d.inverted)) {
       mine->doubtful = doubtful_bytes(*mine, same[d.inverted], f.short_period);
@@ -168,6 +193,7 @@ void mend(decoded_file& d, const std::vector<decoded_file>& candidates) {
     for (const bool inverted : {d.inverted, !d.inverted}) {
       if (better || same[inverted].size() <= 1) continue;
       better = vote(same[inverted], f.short_period, f.stop_pulses, whole);
+      if (better && read_on(*better, same, f.short_period)) better.reset();
       better_inverted = inverted;
     }
     if (better) {
@@ -185,7 +211,8 @@ void mend(decoded_file& d, const std::vector<decoded_file>& candidates) {
     } else if (mine->good()) {
       // Contradicted, and nothing better: damaged where the slip is.
       mine->framing_ok = false;
-      mine->doubtful_time = contradiction(*mine, same[d.inverted], f.short_period).value_or(mine->first_byte_time);
+      const std::optional<double> slip = contradiction(*mine, same[d.inverted], f.short_period);
+      mine->doubtful_time = slip.value_or(read_on(*mine, same, f.short_period).value_or(mine->first_byte_time));
     }
   }
 }

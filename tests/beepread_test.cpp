@@ -434,6 +434,69 @@ TEST(beepread_sureness, a_block_read_unsurely_is_written_only_with_force) {
   EXPECT_EQ(read_file(dir.path("out.bin")).size(), read_file(recordings + "/voice-memo-aac64.original.bin").size());
 }
 
+// Every byte value once, with as much white noise as signal: no reading
+// reads the block well, and the readings of one polarity read its first
+// bytes 00 01 as 00 00, the checksum of no bytes, after which they break
+// off. The other readings read on well past those two bytes, framed and
+// clear of the threshold: the block is damaged, not empty.
+TEST(beepread_failures, a_block_closed_early_by_misread_bytes_is_damaged_not_empty) {
+  if (!tools_for_degrading()) GTEST_SKIP() << "sox or python3 with numpy is not installed";
+  temp_dir dir;
+  std::string every(256, '\0');
+  for (std::size_t i = 0; i < every.size(); ++i) every[i] = static_cast<char>(i);
+  render(dir, every, {"-q", "16", "-r", "44100", "-d"});
+  degrade(dir, {"noise:0"});
+  const program_result result = run_program(beepread, {"-d", dir.path("worn.wav"), dir.path("out.bin")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "file 1: damaged data block, first doubtful byte at 5.774 s\n");
+  EXPECT_FALSE(file_exists(dir.path("out.bin")));
+}
+
+// An empty file is a block of its checksum alone (two bytes of 00), and an
+// empty program's data block holds two bytes of 00: both come back, from a
+// clean render, a noisy one, and one with noisy silence around it, where
+// the readings read noise past the block's end.
+TEST(beepread_robustness, empty_and_tiny_files_come_back) {
+  if (!tools_for_degrading()) GTEST_SKIP() << "sox or python3 with numpy is not installed";
+  temp_dir dir;
+  write_file(dir.path("empty.bas"), "");
+  write_file(dir.path("tiny.bas"), "10 END\n");
+  struct row {
+    std::string image;
+    bool data_only;
+  };
+  const row rows[] = {
+      {"", true}, {converted(dir.path("empty.bas"), "e"), false}, {converted(dir.path("tiny.bas"), "t"), false}};
+  struct wear {
+    std::string rate;
+    bool silence_around;
+    std::vector<std::string> steps;
+  };
+  const wear wears[] = {{"44100", false, {}}, {"44100", false, {"noise:6"}}, {"22050", true, {"noise:8"}}};
+  for (const row& r : rows) {
+    for (const wear& w : wears) {
+      std::vector<std::string> options{"-q", "16", "-r", w.rate};
+      if (r.data_only) options.push_back("-d");
+      render(dir, r.image, options);
+      std::string from = "in.wav";
+      if (w.silence_around) {
+        ASSERT_EQ(run_program(SOX_PATH, {dir.path("in.wav"), dir.path("padded.wav"), "pad", "0.5", "1.5"}).status, 0);
+        from = "padded.wav";
+      }
+      if (!w.steps.empty()) degrade(dir, w.steps, from);
+      std::vector<std::string> args{dir.path(w.steps.empty() ? from : "worn.wav"), dir.path("out.mzt")};
+      if (r.data_only) args.insert(args.begin(), "-d");
+      const program_result result = run_program(beepread, args);
+      const std::string where = ::testing::PrintToString(r.image.size()) + " bytes, " + w.rate + " Hz, " +
+                                ::testing::PrintToString(w.steps) + (w.silence_around ? ", silence around" : "");
+      EXPECT_EQ(result.status, 0) << where << result.err;
+      EXPECT_EQ(result.err, "") << where;
+      EXPECT_TRUE(read_file(dir.path("out.mzt")) == r.image) << where;
+      std::remove(dir.path("out.mzt").c_str());
+    }
+  }
+}
+
 TEST(beepread_command_line, help_and_version) {
   const program_result help = run_program(beepread, {"--help"});
   EXPECT_EQ(help.status, 0);
