@@ -39,6 +39,11 @@ constexpr double failed_reading_weight = 0.5;
 // Readings that agree on a byte, each with a weak margin, make it sure
 // when their margins add up to this many times sure_margin.
 constexpr double sure_support = 2;
+// A reading that read a byte at least this far from the threshold towards
+// the nominal pulses (halfway) reads it clear even where it saw an edge
+// between two of its bits moved: noise moves single edges that far too,
+// and a codec's swap lies nearer the threshold.
+constexpr double moved_edge_clear = 0.5;
 
 struct ballot {
   double start;
@@ -262,7 +267,8 @@ std::vector<doubtful_byte> doubtful_bytes(const block& b, const std::vector<cons
     double clearest_swap = 0;  // the clearest framed reading of another value with as many 1 bits
     // Some reading saw an edge between two bits moved, and none read the
     // byte clear of the threshold without one.
-    bool order_moved = (mine.weak & weak_order) != 0;
+    const auto moved = [](const byte_reading& r) { return (r.weak & weak_order) != 0 && r.margin < moved_edge_clear; };
+    bool order_moved = moved(mine);
     bool order_clear = !order_moved && mine.margin >= sure_margin;
     rivals.clear();
     for (const block* o : others) {
@@ -273,7 +279,7 @@ std::vector<doubtful_byte> doubtful_bytes(const block& b, const std::vector<cons
       if (their_value == value) {
         agree += theirs->margin;
         surest = std::max(surest, static_cast<double>(theirs->margin));
-        if ((theirs->weak & weak_order) != 0) order_moved = true;
+        if (moved(*theirs)) order_moved = true;
         else if (theirs->margin >= sure_margin) order_clear = true;
         continue;
       }

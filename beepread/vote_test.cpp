@@ -166,8 +166,11 @@ TEST(doubtful_bytes, include_a_byte_every_reading_saw_a_bit_edge_moved_in) {
   // One reading that read it clear with no edge moved vouches for it.
   const block clear = reading_of{}.make();
   EXPECT_EQ(doubtful_of(good, {&good, &failed, &clear}), indices{});
-  // A moved edge with the byte weak in no reading and no other reading at all.
-  EXPECT_EQ(doubtful_of(weak_reading({{4, weak_order}}, 60), {}), indices{4});
+  // A moved edge with the byte weak in no reading and no other reading at
+  // all; but read more than halfway from the threshold to the nominal
+  // pulses, as noise leaves a single edge, it is clear.
+  EXPECT_EQ(doubtful_of(weak_reading({{4, weak_order}}, 45), {}), indices{4});
+  EXPECT_EQ(doubtful_of(weak_reading({{4, weak_order}}, 60), {}), indices{});
 }
 
 TEST(doubtful_bytes, include_a_byte_another_reading_read_clearer_with_its_bits_swapped) {
