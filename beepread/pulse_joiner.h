@@ -37,7 +37,11 @@ class pulse_joiner {
   // `join_broken`: take two pulses that fit neither width but together fit
   // one as one (where filters shift edges, they are as often two short
   // pulses with the edge between them moved).
-  explicit pulse_joiner(bool join_broken) : join_broken_(join_broken) {}
+  // `watch_moved_edges`: mark pulses whose shared edge moved (see
+  // edge_moved); only a reading whose bytes are checked for sureness
+  // needs it, and it costs time on every pulse.
+  explicit pulse_joiner(bool join_broken, bool watch_moved_edges = true)
+      : join_broken_(join_broken), watch_moved_edges_(watch_moved_edges) {}
 
   struct outcome {
     bool split = false;      // the pulse was a piece of one that noise split
@@ -71,7 +75,7 @@ class pulse_joiner {
       held = {held.period + period, end, true};
       return {.split = true};
     }
-    const bool moved = held.period > 0 && edge_moved(held.period, period, widths);
+    const bool moved = watch_moved_edges_ && held.period > 0 && edge_moved(held.period, period, widths);
     if (moved) held.moved_after = true;
     const outcome out{.taken = held, .held = period};
     held = {.period = period, .end = end, .moved_before = moved};
@@ -160,6 +164,7 @@ class pulse_joiner {
     double jitter = 0;  // frames: how far such edges lately lay from the shift expected
   };
   bool join_broken_;
+  bool watch_moved_edges_;
   held_state state_;
 };
 

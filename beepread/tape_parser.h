@@ -212,7 +212,7 @@ class tape_parser {
       : data_only_(settings.data_only),
         follow_echo_(settings.follow_echo),
         note_bytes_(settings.note_bytes),
-        joiner_(settings.join_broken),
+        joiner_(settings.join_broken, settings.note_bytes),
         resume_(settings.resume_after_break) {}
 
   // A whole pulse of `period` frames, ending at `end` frames.
