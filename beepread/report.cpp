@@ -15,6 +15,10 @@ namespace beepread {
 namespace {
 
 constexpr double microseconds = 1e6;
+
+// Of a pulse of `period` frames: a half's length in microseconds, as a
+// short pulse is given.
+double half_us(double period, double sampling_rate) { return period / 2 / sampling_rate * microseconds; }
 constexpr char utf8_codeset[] = "UTF-8";
 constexpr char16_t non_ascii = 0x80;
 
@@ -56,7 +60,7 @@ std::string checksum_text(const block& b) {
 std::string verbose_line(unsigned order, const decoded_file& d, const recording_facts& facts,
                          tapelist::name_reader& names) {
   const found_file& f = d.file;
-  const double width_us = f.byte_period / 2 / facts.sampling_rate * microseconds;
+  const double width_us = half_us(f.byte_period, facts.sampling_rate);
   std::string line = format("file %u at %.3f s: short pulse %.1f us (speed %.3f), %u stop pulses", order,
                             f.start_time / facts.sampling_rate, width_us, nominal_short_us / width_us, f.stop_pulses);
   if (f.information) {
@@ -164,10 +168,16 @@ constexpr char codec_cause[] =
 constexpr char distorted_pulses[] = "the pulses are too distorted to read; ";
 constexpr char distorted_mark[] = "a lead-in was found, but its tape mark is too distorted to read; ";
 
+// The note that names a lossy voice codec as the likely cause of `what`.
+diagnostics::message codec_note(const std::string& recording, const char* what) {
+  return {diagnostics::format_diagnostic("beepread", {recording}, "note", std::string(what) + codec_cause),
+          diagnostics::message_kind::note};
+}
+
 // A tape's lead-in, steady and of a tape's pitch, whose tape mark broke up.
 bool broken_tape_mark(const recording_facts& facts) {
   return std::any_of(facts.lead_ins.unmarked.begin(), facts.lead_ins.unmarked.end(), [&](const unmarked_lead_in& u) {
-    const double speed = nominal_short_us / (u.period / 2 / facts.sampling_rate * microseconds);
+    const double speed = nominal_short_us / half_us(u.period, facts.sampling_rate);
     return u.spread <= steady_lead_in && speed >= slowest_tape && speed <= fastest_tape;
   });
 }
@@ -289,10 +299,7 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
   if (o.verbose) result.report.push_back(recording_line(o.recording, facts));
   if (found.empty()) {
     result.messages.push_back({"no tape signal found in " + o.recording + "\n"});
-    if (broken_tape_mark(facts))
-      result.messages.push_back(
-          {diagnostics::format_diagnostic("beepread", {o.recording}, "note", std::string(distorted_mark) + codec_cause),
-           diagnostics::message_kind::note});
+    if (broken_tape_mark(facts)) result.messages.push_back(codec_note(o.recording, distorted_mark));
     result.failed = true;
     return result;
   }
@@ -328,10 +335,7 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
         return (d.file.information && distorted_as_by_a_codec(*d.file.information, signs)) ||
                (d.file.data && distorted_as_by_a_codec(*d.file.data, signs));
       });
-  if (codec_distorted)
-    result.messages.push_back(
-        {diagnostics::format_diagnostic("beepread", {o.recording}, "note", std::string(distorted_pulses) + codec_cause),
-         diagnostics::message_kind::note});
+  if (codec_distorted) result.messages.push_back(codec_note(o.recording, distorted_pulses));
   const bool data_blocks_only =
       std::all_of(found.begin(), found.end(), [](const decoded_file& d) { return !d.file.information; });
   // Where a codec broke the information block's tape mark, -d would not help.

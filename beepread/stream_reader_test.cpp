@@ -53,6 +53,18 @@ std::vector<std::size_t> sizes(const std::vector<decoded_file>& files) {
   return found;
 }
 
+constexpr std::size_t piece_frames = 500;  // frames a feed
+
+// Every file that `reader` settles while `s` is fed to it piece by piece.
+std::vector<decoded_file> feed_in_pieces(stream_reader& reader, const signal& s) {
+  std::vector<decoded_file> settled;
+  for (std::size_t at = 0; at < s.samples.size(); at += piece_frames) {
+    reader.feed(s.samples.data() + at, std::min(piece_frames, s.samples.size() - at));
+    for (decoded_file& d : reader.take_settled()) settled.push_back(std::move(d));
+  }
+  return settled;
+}
+
 TEST(stream_reader, gives_each_file_once_as_soon_as_it_is_verified) {
   signal s;
   s.silence(1);
@@ -112,11 +124,7 @@ TEST(stream_reader, keeps_a_file_whose_lead_in_lost_audio) {
   s.block({7, 8, 9}, 0, 2000);
   s.silence(1);
   stream_reader reader(rate, 1, -1, false);
-  std::vector<decoded_file> settled;
-  for (std::size_t at = 0; at < s.samples.size(); at += 500) {
-    reader.feed(s.samples.data() + at, std::min<std::size_t>(500, s.samples.size() - at));
-    for (decoded_file& d : reader.take_settled()) settled.push_back(std::move(d));
-  }
+  const std::vector<decoded_file> settled = feed_in_pieces(reader, s);
   ASSERT_EQ(settled.size(), 1u);
   EXPECT_TRUE(settled[0].file.information && settled[0].file.information->good());
   EXPECT_EQ(sizes(settled), std::vector<std::size_t>{3});
@@ -131,11 +139,7 @@ TEST(stream_reader, counts_every_time_of_a_later_file_from_the_first_frame) {
   s.block(std::vector<unsigned>(40, 0x5A));
   s.silence(1);
   stream_reader reader(rate, 1, -1, true);
-  std::vector<decoded_file> settled;
-  for (std::size_t at = 0; at < s.samples.size(); at += 500) {
-    reader.feed(s.samples.data() + at, std::min<std::size_t>(500, s.samples.size() - at));
-    for (decoded_file& d : reader.take_settled()) settled.push_back(std::move(d));
-  }
+  const std::vector<decoded_file> settled = feed_in_pieces(reader, s);
   ASSERT_EQ(sizes(settled), (std::vector<std::size_t>{3, 40}));
   const block& later = *settled[1].file.data;
   ASSERT_GT(later.pulses.track.size(), 1u);

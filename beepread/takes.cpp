@@ -484,7 +484,7 @@ outcome read_takes(const std::vector<audio_input*>& audio, const options& o, boo
   }
   // The lead-ins of every take tell of the recordings together.
   recording_facts facts = takes.front().facts;
-  for (const take& t : takes) facts.lead_ins.add(t.facts.lead_ins);
+  for (auto t = takes.begin() + 1; t != takes.end(); ++t) facts.lead_ins.add(t->facts.lead_ins);
   const std::vector<decoded_file> found = assemble(takes, o.data_only);
   options named = o;
   if (found.empty()) {

@@ -173,6 +173,10 @@ std::vector<place> best_chain(std::vector<place>& places, double short_period, u
   return chain;
 }
 
+// A reading that saw an edge between two bits of the byte moved, and read
+// it too near the threshold to be clear of it anyway.
+bool read_with_moved_edge(const byte_reading& r) { return (r.weak & weak_order) != 0 && r.margin < moved_edge_clear; }
+
 // The byte of `b` that begins within `reach` of `start`, if any.
 const byte_reading* byte_at(const block& b, double start, double reach) {
   const auto it = std::lower_bound(b.readings.begin(), b.readings.end(), start - reach,
@@ -267,8 +271,7 @@ std::vector<doubtful_byte> doubtful_bytes(const block& b, const std::vector<cons
     double clearest_swap = 0;  // the clearest framed reading of another value with as many 1 bits
     // Some reading saw an edge between two bits moved, and none read the
     // byte clear of the threshold without one.
-    const auto moved = [](const byte_reading& r) { return (r.weak & weak_order) != 0 && r.margin < moved_edge_clear; };
-    bool order_moved = moved(mine);
+    bool order_moved = read_with_moved_edge(mine);
     bool order_clear = !order_moved && mine.margin >= sure_margin;
     rivals.clear();
     for (const block* o : others) {
@@ -279,7 +282,7 @@ std::vector<doubtful_byte> doubtful_bytes(const block& b, const std::vector<cons
       if (their_value == value) {
         agree += theirs->margin;
         surest = std::max(surest, static_cast<double>(theirs->margin));
-        if (moved(*theirs)) order_moved = true;
+        if (read_with_moved_edge(*theirs)) order_moved = true;
         else if (theirs->margin >= sure_margin) order_clear = true;
         continue;
       }
