@@ -76,7 +76,7 @@ std::vector<std::uint8_t> read_head(std::FILE* stream, const std::string& name, 
 // another value most likely means that the input is no tape image.
 void check_size_field(const std::vector<std::uint8_t>& head, std::uint64_t length, const std::string& name,
                       diagnostics::warning_list& warnings) {
-  const unsigned field = head[tape_layout::size_field_offset] | head[tape_layout::size_field_offset + 1] << 8;
+  const unsigned field = static_cast<unsigned>(tape_layout::size_field(head.data()));
   const std::uint64_t data_length = length - information_block_size;
   if (field == data_length) return;
   warnings.add("size field of " + name + " is " + std::to_string(field) + " but " + std::to_string(data_length) +

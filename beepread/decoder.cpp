@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/tape_layout.h"
 #include "beepread/edge_detector.h"
 #include "beepread/plain_trigger.h"
 #include "beepread/vote.h"
@@ -189,7 +190,12 @@ void mend(decoded_file& d, const std::vector<decoded_file>& candidates) {
       for (const block* b : same[inverted])
         if (!well_read && trusted(*b, inverted)) well_read = b, better_inverted = inverted;
     if (well_read) better = *well_read;
-    const std::size_t whole = which == &found_file::information ? information_bytes : 0;
+    // A vote ends the block where its size is known: the information
+    // block's is fixed, the data block's is in the information block.
+    const bool promise = which == &found_file::data && f.information && f.information->good();
+    const std::size_t whole = which == &found_file::information ? information_bytes
+                              : promise ? tape_layout::size_field(f.information->bytes.data()) + checksum_size
+                                        : 0;
     for (const bool inverted : {d.inverted, !d.inverted}) {
       if (better || same[inverted].size() <= 1) continue;
       better = vote(same[inverted], f.short_period, f.stop_pulses, whole);

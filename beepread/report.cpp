@@ -227,7 +227,7 @@ std::string file_failures(unsigned order, const found_file& f, const options& o,
 std::string size_warning(unsigned order, const found_file& f, tapelist::name_reader& names) {
   if (!f.information || !f.data || !f.information->sure() || !f.data->sure()) return "";
   const auto& info = f.information->bytes;
-  const std::size_t size = info[tape_layout::size_field_offset] | info[tape_layout::size_field_offset + 1] << 8;
+  const std::size_t size = tape_layout::size_field(info.data());
   if (size == f.data->bytes.size()) return "";
   return format("%s: the data block holds %zu bytes, the size field says %zu", label(order, f, names).c_str(),
                 f.data->bytes.size(), size);

@@ -382,7 +382,7 @@ block assemble_block(const std::vector<std::pair<unsigned, const block*>>& readi
 std::size_t promised(const found_file& f) {
   if (!f.information || !f.information->sure()) return 0;
   const auto& info = f.information->bytes;
-  return (info[tape_layout::size_field_offset] | info[tape_layout::size_field_offset + 1] << 8) + checksum_size;
+  return tape_layout::size_field(info.data()) + checksum_size;
 }
 
 // Of a block that takes read surely, each otherwise: the bytes in which

@@ -411,8 +411,9 @@ bool tape_parser::ends_well(bool clean) const {
     return clean && n == information_bytes && read_.first_unframed == block_bytes::none &&
            count_ones(bytes, n - checksum_size) == checksum_at(bytes, n);
   // As make_block trims it: noise after the closing pulse may add bytes.
+  const std::size_t promised = promised_size();
   for (std::size_t m = n; m >= checksum_size && n - m <= trim_search; --m)
-    if ((read_.first_unframed == block_bytes::none || read_.first_unframed >= m) &&
+    if ((promised == 0 || m == promised) && (read_.first_unframed == block_bytes::none || read_.first_unframed >= m) &&
         count_ones(bytes, m - checksum_size) == checksum_at(bytes, m))
       return true;
   return false;
@@ -438,7 +439,7 @@ std::size_t tape_parser::promised_size() const {
   if (data_only_ || !expect_data_ || files_.empty() || !files_.back().information || !files_.back().information->good())
     return 0;
   const auto& info = files_.back().information->bytes;
-  return (info[tape_layout::size_field_offset] | info[tape_layout::size_field_offset + 1] << 8) + checksum_size;
+  return tape_layout::size_field(info.data()) + checksum_size;
 }
 
 void tape_parser::lose_lock() {
@@ -456,7 +457,8 @@ void tape_parser::close_block(bool clean, double time, bool recording_ended) {
                                .time = time,
                                .recording_ended = recording_ended,
                                .cut_byte = byte_.started ? std::optional<double>(byte_.start) : std::nullopt,
-                               .first_break = resumed_.empty() ? std::nullopt : std::optional<double>(first_break_)});
+                               .first_break = resumed_.empty() ? std::nullopt : std::optional<double>(first_break_),
+                               .promised = information ? 0 : promised_size()});
   b.resumed = std::move(resumed_);
   resumed_.clear();
   b.pulses = std::move(summary_);
@@ -505,7 +507,10 @@ block make_block(const block_bytes& read, const block_end& end) {
     // Where the recording itself ends, a byte cut short is no sign of
     // noise: the block was cut, and a checksum found further back would
     // only be a coincidence.
+    // Where the size field gives the block's end, a checksum found
+    // elsewhere is a coincidence: runs of 00 bytes make them often.
     for (std::size_t m = n - 1; m >= checksum_size && n - m <= trim_search; --m) {
+      if (end.promised != 0 && m != end.promised) continue;
       const bool tail_broken = (!clean && !end.recording_ended) || (!framed && read.last_unframed >= m);
       const bool head_framed = framed || read.first_unframed >= m;
       if (tail_broken && head_framed && count_ones(bytes, m - checksum_size) == checksum_at(bytes, m)) {

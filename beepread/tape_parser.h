@@ -164,6 +164,9 @@ struct block_end {
   // Frames: where the signal first broke off, of a block read on past
   // breaks; its framing after them is not the tape's.
   std::optional<double> first_break = {};
+  // Bytes with the checksum that the information block's size field
+  // promises the data block; 0 when unknown.
+  std::size_t promised = 0;
 };
 
 // The block that the bytes read make: ended where its checksum and framing

@@ -98,7 +98,7 @@ block_bytes noted(std::vector<std::uint8_t> values, std::size_t unframed = block
 }
 
 TEST(make_block, ends_a_block_where_its_checksum_and_framing_hold) {
-  const std::vector<std::uint8_t> data{0x12, 0x34, 0x56};
+  const std::vector<std::uint8_t> data{0x12, 0x34, 0x56}, zeros{0x00, 0x00};
   block_bytes noise = noted(data);
   for (std::uint8_t extra : {0xF0, 0x0F}) noise.add(extra, 10, {700, 0.8f, true}, 0.8, true);
   struct row {
@@ -117,6 +117,17 @@ TEST(make_block, ends_a_block_where_its_checksum_and_framing_hold) {
       {"cut by the end", noise, {.time = 800, .recording_ended = true, .cut_byte = 790}, false, true, 5, 790},
       {"a byte out of its frame", noted(data, 1), {.clean = true, .time = 500}, false, false, 3, 100},
       {"information, too short", noted(data), {.information = true, .clean = true, .time = 500}, false, false, 3, 0},
+      // 00 00 is the checksum of no 1 bits: an empty program's two bytes,
+      // their last checksum byte misread, pass for one byte, unless the
+      // size field says otherwise.
+      {"a 00 byte short", noted(zeros, 3), {.clean = true, .time = 400}, true, false, 1, 0},
+      {"a 00 byte short of the size field",
+       noted(zeros, 3),
+       {.clean = true, .time = 400, .promised = 4},
+       false,
+       false,
+       2,
+       300},
   };
   for (const row& r : rows) {
     const block b = make_block(r.read, r.end);

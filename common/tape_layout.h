@@ -14,4 +14,9 @@ constexpr std::size_t name_field_size = 17;
 constexpr std::uint8_t name_filler = 0x20;     // pads the name to the end of its field
 constexpr std::size_t size_field_offset = 18;  // the data block's length, little-endian
 
+// The data block's length that an information block's bytes give.
+constexpr std::size_t size_field(const std::uint8_t* information) {
+  return information[size_field_offset] | static_cast<std::size_t>(information[size_field_offset + 1]) << 8;
+}
+
 }  // namespace tape_layout
