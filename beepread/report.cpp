@@ -287,6 +287,21 @@ std::string image_file_name(unsigned order, const std::vector<std::uint8_t>& inf
   return (title.empty() ? name : name + "-" + title) + ".mzt";
 }
 
+// The first later file with the first one's information block, read
+// surely, that reads well; 0 when none does.
+std::size_t well_read_copy(const std::vector<decoded_file>& found, const options& o, double rate,
+                           tapelist::name_reader& names) {
+  const std::optional<block>& first = found.front().file.information;
+  if (!first || !first->sure()) return 0;
+  for (std::size_t i = 1; i < found.size(); ++i) {
+    const found_file& f = found[i].file;
+    if (f.information && f.information->bytes == first->bytes &&
+        file_failures(static_cast<unsigned>(i + 1), f, o, rate, names).empty())
+      return i;
+  }
+  return 0;
+}
+
 outcome judge(const std::vector<decoded_file>& found, const options& o, const recording_facts& facts,
               bool to_directory) {
   outcome result;
@@ -344,6 +359,18 @@ outcome judge(const std::vector<decoded_file>& found, const options& o, const re
         {diagnostics::format_diagnostic("beepread", {o.recording}, "note",
                                         "only data blocks were found, as beepcast -d writes them; try -d"),
          diagnostics::message_kind::note});
+  }
+  // A program was often saved twice for safety: where the first copy
+  // failed, another that reads well is worth a directory.
+  if (!to_directory && result.failed && !o.data_only) {
+    if (const std::size_t copy = well_read_copy(found, o, rate, names); copy != 0)
+      result.messages.push_back(
+          {diagnostics::format_diagnostic(
+               "beepread", {}, "note",
+               format("%s reads well and has the same information block, so it is most likely a copy of file 1; "
+                      "name a directory as the output to get every file",
+                      label(static_cast<unsigned>(copy + 1), found[copy].file, names).c_str())),
+           diagnostics::message_kind::note});
   }
   // Said once the first file is written; after a failure it would only hide the message.
   if (!to_directory && found.size() > 1 && !result.failed) {

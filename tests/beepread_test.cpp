@@ -575,6 +575,18 @@ TEST(beepread_failures, notes_say_what_to_do) {
   EXPECT_EQ(first.err,
             "beepread: note: 1 more file in the recording; name a directory as the output to get every file\n");
   EXPECT_TRUE(read_file(dir.path("first.mzt")) == image);
+  // The first of two copies damaged: the other is worth a directory.
+  std::string damaged = read_file(dir.path("two.wav"));
+  const std::size_t first_end = damaged.size() / 2 + 22;
+  std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(first_end - 2400),
+            damaged.begin() + static_cast<std::ptrdiff_t>(first_end - 2370), '\xFF');
+  write_file(dir.path("damaged.wav"), damaged);
+  const program_result copy = run_program(beepread, {dir.path("damaged.wav"), dir.path("copy.mzt")});
+  EXPECT_EQ(copy.status, 1);
+  EXPECT_EQ(copy.err.substr(copy.err.find('\n') + 1),
+            "beepread: note: file 2 (\"HELLO\") reads well and has the same information block, so it is most likely "
+            "a copy of file 1; name a directory as the output to get every file\n");
+  EXPECT_FALSE(file_exists(dir.path("copy.mzt")));
 }
 
 // A name in the machine's characters is shown as text in the locale's
