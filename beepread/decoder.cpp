@@ -4,6 +4,7 @@
 #include "beepread/decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <variant>
@@ -20,6 +21,8 @@ namespace {
 
 constexpr double retune_change = 0.1;     // of the period the detector is tuned to
 constexpr double silence_in_periods = 8;  // short pulses without an edge: the signal stopped
+// The first reading follows dips of the signal within a few short pulses.
+constexpr double first_dip_pulses = 3;
 // The readings of every channel; a clean recording needs the first alone.
 // The first keeps the pulses and drops the noise far above them: its
 // high-pass a quarter of the way up to a long pulse's frequency, its
@@ -32,7 +35,11 @@ struct reading_settings {
   bool join_broken;  // pulses split by noise (see pulse_joiner)
 };
 constexpr reading_settings every_reading[] = {
-    {.detector = {.smoothing_hz = 0, .high_pass_per_long = 0.25, .low_pass_per_short = 1.5, .hysteresis = 0.2f},
+    {.detector = {.smoothing_hz = 0,
+                  .high_pass_per_long = 0.25,
+                  .low_pass_per_short = 1.5,
+                  .hysteresis = 0.2f,
+                  .dip_pulses = first_dip_pulses},
      .follow_echo = false,
      .join_broken = false},
     // Noise: a low trigger, smoothed from the start.
@@ -77,6 +84,16 @@ constexpr double same_byte_reach = 0.5;
 // byte_reading): a recording that needs filters reads less surely, and
 // gets them.
 constexpr double plain_margin = 0.5;
+// The noise on a lead-in: halves within this much of the last like half's
+// width (of it) count, from so many halves after the filters last changed
+// on, in windows of so many.
+constexpr double noise_width_tolerance = 0.25;
+constexpr unsigned noise_settling_halves = 16;
+constexpr unsigned noise_window_halves = 64;
+// Of Gaussian noise: the mean distance from the middle per median of those
+// differences, the middle sample against the mean of its two neighbours
+// (sqrt(2 / pi) over 0.6745 sqrt(3 / 2)).
+constexpr float median_to_mean = 0.966f;
 
 struct quality {
   std::size_t good = 0;
@@ -235,9 +252,61 @@ struct decoder::reading {
   tape_parser rising, falling;
   double last_rise = -1, last_fall = -1, last_edge = 0;
   double tuned = 0;
+  // A detector that follows dips learns the noise on each lead-in: the
+  // middle samples of its halves, alike but for noise (see measure_noise).
+  bool measures_noise = false;
+  struct noise_meter {
+    // Of the last two low (0) and high (1) halves: the middle samples,
+    // the later second, and the last one's width.
+    float middles[2][2] = {};
+    double width[2] = {};
+    unsigned run[2] = {};                                     // like halves in a row, up to three
+    unsigned settled = 0;                                     // halves since the lead-in began or the filters changed
+    std::array<float, noise_window_halves> differences = {};  // of this window
+    unsigned count = 0;
+    float loudest = -1;  // the noisiest window of this lead-in
+  } noise;
 
-  reading(unsigned channel, edge_source&& edges, const parser_settings& parser)
-      : channel(channel), edges(std::move(edges)), rising(parser), falling(parser) {}
+  reading(unsigned channel, edge_source&& edges, const parser_settings& parser, bool measures_noise = false)
+      : channel(channel), edges(std::move(edges)), rising(parser), falling(parser), measures_noise(measures_noise) {}
+
+  // The noise on a lead-in: the middle sample of a half of a short pulse
+  // differs from the mean of the like halves before and after it by noise
+  // alone (the filtered signal is flat there, so edges a frame off hardly
+  // move it, and the level moving in a dip moves all three alike). The
+  // median difference over a window of halves gives the noise as a mean
+  // distance from the middle; the noisiest window of a lead-in gives the
+  // detector its floor.
+  void measure_noise(edge_detector& filtered, const edge& e) {
+    noise_meter& m = noise;
+    if (!rising.in_lead_in() || !falling.in_lead_in()) {
+      if (m.settled > 0) m = {};
+      return;
+    }
+    const double width = e.time - last_edge;
+    const auto high = static_cast<std::size_t>(!e.rising);  // a rise ends a low half
+    const double middle = last_edge + width / 2, frame = std::floor(middle);
+    const float before = filtered.mean_between(frame, frame + 1), after = filtered.mean_between(frame + 1, frame + 2);
+    const float sample = before + static_cast<float>(middle - frame) * (after - before);
+    const bool like = m.run[high] > 0 && std::abs(width - m.width[high]) <= noise_width_tolerance * width;
+    m.run[high] = std::isnan(sample) ? 0 : like ? std::min(m.run[high] + 1, 3u) : 1;
+    float(&middles)[2] = m.middles[high];
+    if (++m.settled > noise_settling_halves && m.run[high] == 3) {
+      m.differences[m.count] = std::abs(middles[1] - (middles[0] + sample) / 2);
+      if (++m.count == noise_window_halves) {
+        // The median, against a stray sample or two.
+        const auto median = m.differences.begin() + noise_window_halves / 2;
+        std::nth_element(m.differences.begin(), median, m.differences.end());
+        const float window = *median * median_to_mean;
+        m.loudest = std::max(m.loudest, window);
+        filtered.set_noise_floor(m.loudest);
+        m.count = 0;
+      }
+    }
+    middles[0] = middles[1];
+    middles[1] = sample;
+    m.width[high] = width;
+  }
 
   void feed(const float* samples, std::size_t frames, std::size_t stride) {
     // While one polarity reads a block surely, the other, whose pulses
@@ -247,6 +316,12 @@ struct decoder::reading {
     const auto on_edge = [this, skips_straddling](const edge& e) {
       double& last = e.rising ? last_rise : last_fall;
       tape_parser& mine = e.rising ? rising : falling;
+      if (measures_noise) measure_noise(std::get<edge_detector>(edges), e);
+      if (e.faint) {
+        // It ends a pulse of one polarity and splits one of the other.
+        rising.faint_edge(e.time);
+        falling.faint_edge(e.time);
+      }
       if (skips_straddling && (e.rising ? falling : rising).reads_surely(plain_margin)) {
         mine.rest();
       } else if (last >= 0) {
@@ -311,6 +386,7 @@ struct decoder::reading {
     if ((period == 0) == (tuned == 0) && std::abs(period - tuned) <= retune_change * tuned) return;
     filtered->tune(period);
     tuned = period;
+    noise.settled = std::min(noise.settled, 1u);
   }
 
   // Where the recording ends inside a pulse's second half (a codec's delay
@@ -360,7 +436,8 @@ decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data
                                                                     .follow_echo = settings.follow_echo,
                                                                     .note_bytes = true,
                                                                     .join_broken = settings.join_broken,
-                                                                    .resume_after_break = resume_after_break}));
+                                                                    .resume_after_break = resume_after_break},
+                                                    settings.detector.dip_pulses > 0));
       if (which != readings::every) break;
     }
   }

@@ -46,6 +46,14 @@ void edge_detector::tune(double period) {
   slow_ = static_cast<float>(slow);
   for (std::size_t n = 0; n <= level_blocks; ++n)
     slow_blocks_[n] = static_cast<float>(1.0 - std::pow(1.0 - slow, static_cast<double>(n * block_frames)));
+  const bool dips = settings_.dip_pulses > 0 && period > 0;
+  if (dips && !dips_) fast_ = level_;
+  dips_ = dips;
+  if (dips) {
+    const double fast = 1.0 - std::exp(-1.0 / (settings_.dip_pulses * period));
+    for (std::size_t n = 0; n <= level_blocks; ++n)
+      fast_blocks_[n] = static_cast<float>(1.0 - std::pow(1.0 - fast, static_cast<double>(n * block_frames)));
+  }
   double high_pass = 0, smoothing = 0;
   if (period <= 0) {
     high_pass = pole(unknown_high_pass_hz / rate_);

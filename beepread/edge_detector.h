@@ -19,6 +19,9 @@ namespace beepread {
 struct edge {
   double time;  // in frames from the start of the recording
   bool rising;
+  // Found within a dip of the signal, by a margin lowered towards a noise
+  // floor that the signal there stood little above: noise may have made it.
+  bool faint = false;
 };
 
 // How far from the frame holding `before` to the next one, holding `x`,
@@ -53,6 +56,10 @@ struct detector_settings {
   double high_pass_per_long;
   double low_pass_per_short;
   float hysteresis;  // the trigger's margin, a fraction of the mean level
+  // Where the signal dips for a moment (worn oxide), a level that follows
+  // it within this many short pulses lowers the margin, never below what
+  // the noise floor needs (nor at all while it is unknown); 0 for none.
+  double dip_pulses = 0;
 };
 
 class edge_detector {
@@ -79,7 +86,7 @@ class edge_detector {
     filter_blocks(0, whole);
     state_array last = state_;
     float previous = previous_;
-    float margin = margin_of(level_);
+    float margin = margin_now();
     // The signal turned so that the next edge is a rise past `margin`.
     float sense = is_high_ ? -1.0f : 1.0f;
     lanes distance{};  // from the middle, summed over the blocks since the level last moved
@@ -123,7 +130,7 @@ class edge_detector {
       const float x = filter_one(input_.data() + i);
       tail_.push_back(x);
       ++frame_;
-      const float threshold = is_high_ ? -margin_of(level_) : margin_of(level_);
+      const float threshold = is_high_ ? -margin_now() : margin_now();
       if (is_high_ ? x < threshold : x > threshold) on_edge(flip(x, threshold, frame_ - 1));
       previous_ = x;
     }
@@ -133,6 +140,9 @@ class edge_detector {
 
   std::int64_t frame() const { return frame_; }
   float level() const { return level_; }
+  // The noise in the filtered signal, as a mean distance from the middle,
+  // measured on a lead-in (see dip_pulses); negative: unknown.
+  void set_noise_floor(float floor) { floor_ = floor; }
 
   // While run calls on_edge: the mean of the filtered samples from `from`
   // to `to` (frames, as edge times count them), when they were filtered
@@ -158,6 +168,16 @@ class edge_detector {
   // reaches over a pulse that began in an earlier buffer: a buffer's worth,
   // far more than three of the longest pulses a lead-in may have.
   static constexpr std::size_t recent_frames = 16384;
+  // Within a dip the margin is this fraction of the fast level, which
+  // lags a falling signal by a pulse or two; but at least so many times
+  // the noise floor (a mean distance from the middle: noise peaks reach
+  // about four times it, and a trigger that flips on noise reads noise).
+  // Edges found there while the fast level stood below so many times the
+  // floor are faint.
+  static constexpr float dip_depth = 0.7f;  // of the slow level: the fast one below it is a dip
+  static constexpr float dip_hysteresis = 0.1f;
+  static constexpr float floor_margin = 4;
+  static constexpr float faint_floors = 10;
 
   // What a block of four samples does to the linear stages: columns of the
   // four outputs and of the next state, for each state and each input.
@@ -199,10 +219,24 @@ class edge_detector {
       const float mean =
           (distance[0] + distance[1] + distance[2] + distance[3]) / static_cast<float>(blocks * block_frames);
       level_ += slow_blocks_[blocks] * (mean - level_);
+      if (dips_) fast_ += fast_blocks_[blocks] * (mean - fast_);
     }
-    return margin_of(level_);
+    return margin_now();
   }
   float margin_of(float level) const { return trigger_margin(level, settings_.hysteresis); }
+  // The margin the trigger holds now: inside a dip, lowered towards the
+  // fast level, but never below what the noise floor needs (and nowhere
+  // lower while no floor is known); edges found with it are faint where
+  // the signal stands near the floor.
+  float margin_now() {
+    const float usual = margin_of(level_);
+    faint_ = false;
+    if (!dips_ || floor_ < 0 || fast_ >= dip_depth * level_) return usual;
+    const float lowered = std::max(trigger_margin(fast_, dip_hysteresis), floor_margin * floor_);
+    if (lowered >= usual) return usual;
+    faint_ = fast_ < faint_floors * floor_;
+    return lowered;
+  }
 
   // Filters blocks `from` to `to` of the input from state_, which moves on.
   void filter_blocks(std::size_t from, std::size_t to);
@@ -223,7 +257,8 @@ class edge_detector {
   // the time between two edges.
   edge flip(float x, float threshold, std::int64_t frame) {
     is_high_ = !is_high_;
-    const edge e = edge_at(frame, previous_, x, threshold, is_high_);
+    edge e = edge_at(frame, previous_, x, threshold, is_high_);
+    e.faint = faint_;
     previous_ = x;
     return e;
   }
@@ -240,6 +275,13 @@ class edge_detector {
   using state_array = std::array<float, stages>;
   state_array state_ = {};
   float level_ = 0;  // the mean distance from the middle, slowly followed
+  // Following dips (settings' dip_pulses, once a pulse width is known):
+  // the level followed fast, and its pole for a number of blocks.
+  bool dips_ = false;
+  float fast_ = 0;
+  float fast_blocks_[level_blocks + 1] = {};
+  float floor_ = -1;    // the noise floor as a mean distance from the middle; negative while unknown
+  bool faint_ = false;  // the margin now in use makes faint edges
   float previous_ = 0;
   bool is_high_ = false;
   std::int64_t frame_ = 0;

@@ -51,6 +51,9 @@ constexpr double track_clamp = 0.3;          // of the width: the most one pulse
 // for the block to go on (a dropout lasts tens of milliseconds, a short
 // pulse half of one or less).
 constexpr double resume_reach = 400;
+// Frames by which a pulse's edges may stand off the edges told as faint:
+// the time of the pulse's start is computed from its end and its length.
+constexpr double faint_reach = 0.5;
 
 }  // namespace
 
@@ -65,7 +68,10 @@ std::uint16_t checksum_at(const std::vector<std::uint8_t>& bytes, std::size_t n)
 }
 
 void tape_parser::pulse(double period, double end) {
-  if (state_ == state::hunt) return hunt(period, end);
+  if (state_ == state::hunt) {
+    faint_edges_.clear();
+    return hunt(period, end);
+  }
   const pulse_joiner::outcome out = joiner_.add(period, end, {short_, long_});
   if (out.split && state_ == state::bytes) read_.split = true;
   if (out.taken.period > 0) take(out.taken);
@@ -95,6 +101,7 @@ double tape_parser::short_long_threshold() const {
 
 void tape_parser::take(const whole_pulse& p) {
   const double period = p.period, start = p.end - period;
+  const bool faint = faint_within(start, p.end);
   if (period > long_ * too_long) {
     if (state_ == state::bytes || ++outliers_ > outlier_limit) {
       joiner_.clear();  // what follows the break starts a new hunt
@@ -123,7 +130,7 @@ void tape_parser::take(const whole_pulse& p) {
     case state::mark_short: mark(is_long); break;
     case state::bytes:
       summary_.pulse(period / block_period_, threshold / block_period_, is_long);
-      byte_pulse(is_long, margin, start, p);
+      byte_pulse(is_long, margin, start, p, faint);
       break;
     case state::hunt: break;
   }
@@ -260,14 +267,20 @@ void tape_parser::start_block() {
   block_period_ = short_;
 }
 
-void tape_parser::begin_byte(double start, double margin) {
-  byte_ = {.started = true, .start = start, .margin = margin};
+bool tape_parser::faint_within(double start, double end) {
+  // An edge that ends one pulse begins the next: both are faint.
+  while (!faint_edges_.empty() && faint_edges_.front() < start - faint_reach) faint_edges_.pop_front();
+  return !faint_edges_.empty() && faint_edges_.front() <= end + faint_reach;
 }
 
-void tape_parser::byte_pulse(bool is_long, double margin, double start, const whole_pulse& p) {
+void tape_parser::begin_byte(double start, double margin, bool faint) {
+  byte_ = {.started = true, .start = start, .margin = margin, .weak = faint ? weak_faint : std::uint8_t{0}};
+}
+
+void tape_parser::byte_pulse(bool is_long, double margin, double start, const whole_pulse& p, bool faint) {
   if (break_ && start - break_->time > resume_reach * short_) return end_at_break();
   if (!byte_.started) {
-    if (is_long) return begin_byte(start, margin);
+    if (is_long) return begin_byte(start, margin, faint);
     // A short pulse where a start pulse was due.
     if (break_) {
       if (++waiting_shorts_ > lead_in_after_byte) end_at_break();  // a lead-in, not bytes
@@ -278,6 +291,7 @@ void tape_parser::byte_pulse(bool is_long, double margin, double start, const wh
     return lose_lock();
   }
   byte_.margin = std::min(byte_.margin, margin);
+  if (faint) byte_.weak |= weak_faint;
   if (byte_.bits < bits_per_byte) {
     // A pulse joined from two broken ones (margin 0) may be either.
     if (margin < sure_margin) byte_.weak |= margin == 0 ? weak_long | weak_short : is_long ? weak_long : weak_short;
@@ -309,7 +323,7 @@ void tape_parser::byte_pulse(bool is_long, double margin, double start, const wh
     close_block(true, start, false);
     return lead_in_after_block(start, 0);  // the data block's lead-in
   }
-  begin_byte(start, margin);
+  begin_byte(start, margin, faint);
 }
 
 void tape_parser::finish_byte() {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -46,7 +47,9 @@ inline std::uint8_t sureness_of(double margin) {
 // sure_margin of the threshold; two neighbouring bits, a short and a long
 // one, may be the other way round (the edge between them moved, see
 // pulse_joiner).
-constexpr std::uint8_t weak_long = 1, weak_short = 2, weak_order = 4;
+// A pulse of it was found by a faint edge (see edge): noise may have made
+// it, whatever its margin.
+constexpr std::uint8_t weak_long = 1, weak_short = 2, weak_order = 4, weak_faint = 8;
 
 // How one byte was read: where its start pulse began, how near its
 // weakest pulse came to the short/long threshold (0 there, 1 at a nominal
@@ -220,12 +223,19 @@ class tape_parser {
 
   // A whole pulse of `period` frames, ending at `end` frames.
   void pulse(double period, double end);
+  // An edge at `time` frames that noise may have made (see edge): the
+  // pulses it begins, ends or splits are faint. Told before those pulses.
+  void faint_edge(double time) {
+    if (state_ != state::hunt) faint_edges_.push_back(time);
+  }
   // No pulse for far longer than a long one, or the end of the recording.
   void silence(double time) { stop(time, false); }
   void finish(double time) { stop(time, true); }
 
   // The short pulse of the lead-in being read, in frames; 0 while hunting.
   double locked_period() const { return state_ == state::hunt ? 0 : short_; }
+  // On a lead-in, locked on and before its tape mark.
+  bool in_lead_in() const { return state_ == state::lead_in; }
   // Inside a block whose bytes so far, at least a few, were all read at
   // least `margin` from the threshold (see byte_reading), with no pulse
   // split.
@@ -264,9 +274,12 @@ class tape_parser {
   void end_lead_in(bool marked);
   void lead_in_after_block(double start, unsigned shorts);
   void mark(bool is_long);
-  void byte_pulse(bool is_long, double margin, double start, const whole_pulse& p);
+  void byte_pulse(bool is_long, double margin, double start, const whole_pulse& p, bool faint);
+  // Whether a faint edge lies within the pulse from `start` to `end`;
+  // forgets the ones before it.
+  bool faint_within(double start, double end);
   void start_block();
-  void begin_byte(double start, double margin);
+  void begin_byte(double start, double margin, bool faint);
   void finish_byte();
   void close_block(bool clean, double time, bool recording_ended);
   bool ends_well(bool clean) const;
@@ -328,6 +341,8 @@ class tape_parser {
   std::vector<std::size_t> resumed_;
   double first_break_ = 0;
   unsigned waiting_shorts_ = 0;  // short pulses since the break, no start pulse among them
+
+  std::deque<double> faint_edges_;  // frames, of the pulses not yet taken
 
   std::vector<found_file> files_;
   bool expect_data_ = false;

@@ -273,6 +273,10 @@ std::vector<doubtful_byte> doubtful_bytes(const block& b, const std::vector<cons
     // byte clear of the threshold without one.
     bool order_moved = read_with_moved_edge(mine);
     bool order_clear = !order_moved && mine.margin >= sure_margin;
+    // Read where the signal had sunk near the noise: only another reading
+    // that read it alike, clear of the threshold, makes it sure.
+    const bool faint = (mine.weak & weak_faint) != 0;
+    bool faint_backed = false;
     rivals.clear();
     for (const block* o : others) {
       if (o == &b) continue;
@@ -284,6 +288,7 @@ std::vector<doubtful_byte> doubtful_bytes(const block& b, const std::vector<cons
         surest = std::max(surest, static_cast<double>(theirs->margin));
         if (read_with_moved_edge(*theirs)) order_moved = true;
         else if (theirs->margin >= sure_margin) order_clear = true;
+        if (theirs->framed && theirs->margin >= sure_margin && (theirs->weak & weak_faint) == 0) faint_backed = true;
         continue;
       }
       // An unframed reading of another value counts too: an edge shifted
@@ -299,8 +304,9 @@ std::vector<doubtful_byte> doubtful_bytes(const block& b, const std::vector<cons
       rival->second += weight;
     }
     const doubtful_byte here{i, mine.start};
-    // Two bits swapped keep the count of 1 bits: the checksum cannot tell.
-    if ((order_moved && !order_clear) || clearest_swap > surest) {
+    // Two bits swapped keep the count of 1 bits, and noise read as bits may
+    // too: the checksum cannot tell.
+    if ((order_moved && !order_clear) || clearest_swap > surest || (faint && !faint_backed)) {
       doubtful.push_back(here);
       continue;
     }

@@ -173,6 +173,26 @@ TEST(doubtful_bytes, include_a_byte_every_reading_saw_a_bit_edge_moved_in) {
   EXPECT_EQ(doubtful_of(weak_reading({{4, weak_order}}, 60), {}), indices{});
 }
 
+TEST(doubtful_bytes, include_a_faint_byte_that_no_other_reading_read_alike) {
+  using indices = std::vector<std::size_t>;
+  // As a dip of the signal into hiss leaves it: one reading read byte 3
+  // by its lowered margin, its pulses clear of the threshold, and nothing
+  // else read there; noise read as bits can keep the count.
+  const block faint = weak_reading({{3, weak_faint}}, 76);
+  EXPECT_EQ(doubtful_of(faint, {}), indices{3});
+  EXPECT_EQ(doubtful_of(faint, {&faint}), indices{3});
+  // Another reading that read it alike and clear vouches for it; one that
+  // read it faintly too, or too near the threshold, or unframed, does not.
+  const block clear = reading_of{}.make();
+  const block faint_too = faint, near = weak_reading({{3, weak_long}}, 10);
+  block unframed = clear;
+  unframed.readings[3].framed = false;
+  EXPECT_EQ(doubtful_of(faint, {&faint, &clear}), indices{});
+  EXPECT_EQ(doubtful_of(faint, {&faint, &faint_too}), indices{3});
+  EXPECT_EQ(doubtful_of(faint, {&faint, &near}), indices{3});
+  EXPECT_EQ(doubtful_of(faint, {&faint, &unframed}), indices{3});
+}
+
 TEST(doubtful_bytes, include_a_byte_another_reading_read_clearer_with_its_bits_swapped) {
   using indices = std::vector<std::size_t>;
   // As a codec at a low rate leaves it: the good blocks read byte 2 just

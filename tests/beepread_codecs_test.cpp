@@ -170,8 +170,8 @@ TEST(beepread_codecs, a_voice_codec_that_breaks_the_tape_mark_or_the_bytes_gets_
         {{sox, {"-D", "IN", "-r", "16000", "OUT"}, "c16.wav"},
          {sox, {"-D", "IN", "-r", "8000", "-c", "1", "OUT"}, "c.gsm"},
          {sox, {"-D", "IN", "-b", "16", "OUT"}, "c.wav"}}},
-       "no tape signal found in W\n",
-       "a lead-in was found, but its tape mark is too distorted to read; ",
+       "file 1: damaged data block, first doubtful byte at 5.540 s\n",
+       "the pulses are too distorted to read; ",
        false},
   };
   const bool amr_written = sox_writes_amr();

@@ -177,6 +177,38 @@ TEST(beepread_robustness, decodes_worn_recordings) {
   check(corpus, {"noise:10"}, "-r 11025, noise:10");
 }
 
+// Worn oxide: the level falls 30 or 40 dB for tens of milliseconds inside
+// the data block (its bytes lie from about 17.0 s to 17.7 s) and comes
+// back. Without noise every pulse in the dip is read; where the signal in
+// the dip sinks to the hiss, a trigger low enough to follow it would read
+// noise, so the block is refused, never given back misread.
+TEST(beepread_robustness, reads_through_short_deep_dips_unless_they_sink_into_hiss) {
+  if (!tools_for_degrading()) GTEST_SKIP() << "sox or python3 with numpy is not installed";
+  struct dip_case {
+    std::vector<std::string> steps;
+    bool read;
+  };
+  const std::vector<dip_case> cases = {
+      {{"dip:17.3:30:60"}, true},
+      {{"dip:17.3:40:40"}, true},
+      {{"dip:17.2:30:60", "dip:17.5:30:60"}, true},
+      {{"dip:17.3:30:60", "noise:30"}, false},
+      {{"dip:17.3:40:40", "noise:30"}, false},
+  };
+  temp_dir dir;
+  const std::string hello = hello_image();
+  render(dir, hello, {});
+  for (const dip_case& c : cases) {
+    const std::string where = ::testing::PrintToString(c.steps);
+    degrade(dir, c.steps);
+    const program_result result = run_program(beepread, {dir.path("worn.wav"), dir.path("out.mzt")});
+    EXPECT_EQ(result.status, c.read ? 0 : 1) << where << result.err;
+    if (c.read) EXPECT_TRUE(read_file(dir.path("out.mzt")) == hello) << where;
+    else EXPECT_FALSE(file_exists(dir.path("out.mzt"))) << where;
+    std::remove(dir.path("out.mzt").c_str());
+  }
+}
+
 TEST(beepread_files, several_files_come_back_in_order_in_a_directory) {
   if (!tools_for_degrading()) GTEST_SKIP() << "sox or python3 with numpy is not installed";
   temp_dir dir;

@@ -9,6 +9,8 @@ rest. Each step is NAME or NAME:VALUE[:VALUE...]:
   lowpass:HZ  highpass:HZ  allpass:HZ   two-pole filters
   noise:DB       white noise, DB below the signal's power
   hum:L          50 Hz mains hum, L times the signal's peak
+  dip:S:DB:MS    the level falling by DB and coming back, smoothly, over MS
+                 milliseconds from S seconds on (oxide worn off the tape)
   gain:DB        level change
   clip:F         hard clipping at F times the peak
   dc:V           DC offset of V (full scale is 1)
@@ -58,6 +60,11 @@ def numpy_step(name, values, rate, x):
         return x + RNG.normal(0, np.sqrt(power / 10 ** (float(values[0]) / 10)), x.shape)
     if name == "hum":
         return x + float(values[0]) * peak * np.sin(2 * np.pi * 50 * t)[:, None]
+    if name == "dip":
+        start, depth, length = int(float(values[0]) * rate), float(values[1]), int(float(values[2]) * rate / 1000)
+        dipped = x.copy()
+        dipped[start:start + length] *= (1 - (1 - 10 ** (-depth / 20)) * np.hanning(length))[:len(x) - start, None]
+        return dipped
     if name == "gain":
         return x * 10 ** (float(values[0]) / 20)
     if name == "clip":
