@@ -1,10 +1,12 @@
 // The parser tells short pulses from long ones where the sample grid makes
-// every pulse a whole number of frames, and joins a pulse that noise split
-// in two, doubting the byte it belongs to.
+// every pulse a whole number of frames, joins a pulse that noise split in
+// two, doubting the byte it belongs to, and marks the bytes that faint
+// edges bound.
 #include "beepread/tape_parser.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <vector>
 
@@ -17,8 +19,10 @@ const std::vector<unsigned> bytes{0x5A, 0x01, 0xFF};
 // its pulses: `stretched` is added to the first bit of the second byte, a
 // short one, and the first bit of the third, a long one, is split at
 // `split` frames when that is not 0. The recording ends before the last
-// `cut` pulses, else well after the block.
-block read(tape_parser&& parser, double width, double stretched, double split = 0, std::size_t cut = 0) {
+// `cut` pulses, else well after the block. The edges that end the pulses
+// counted in `faint` (from 0) are told as faint.
+block read(tape_parser&& parser, double width, double stretched, double split = 0, std::size_t cut = 0,
+           const std::vector<std::size_t>& faint = {}) {
   std::vector<double> periods;
   const auto pulse = [&](double period) { periods.push_back(period); };
   const auto run = [&](bool is_long, int n) {
@@ -52,7 +56,11 @@ block read(tape_parser&& parser, double width, double stretched, double split = 
   byte(ones & 0xFF, 4);
   run(true, 1);
   double time = 0;
-  for (std::size_t i = 0; i + cut < periods.size(); ++i) parser.pulse(periods[i], time += periods[i]);
+  for (std::size_t i = 0; i + cut < periods.size(); ++i) {
+    time += periods[i];
+    if (std::find(faint.begin(), faint.end(), i) != faint.end()) parser.faint_edge(time);
+    parser.pulse(periods[i], time);
+  }
   parser.finish(cut > 0 ? time : time + 100 * width);
   return parser.files().size() == 1 ? *parser.files()[0].data : block{};
 }
@@ -67,6 +75,32 @@ TEST(tape_parser, tells_short_from_long_pulses_on_the_sample_grid) {
     const block b = read(tape_parser({.data_only = true}), r.width, r.stretched);
     EXPECT_TRUE(b.good()) << r.width;
     EXPECT_EQ(b.bytes, std::vector<std::uint8_t>(bytes.begin(), bytes.end())) << r.width;
+  }
+}
+
+TEST(tape_parser, marks_the_bytes_whose_pulses_a_faint_edge_bounds) {
+  // The lead-in and the tape mark take the first 241 pulses; each byte
+  // ten, from its start pulse to its stop pulse. An edge between two
+  // pulses bounds both.
+  constexpr std::size_t first_byte = 241, byte_pulses = 10;
+  struct row {
+    const char* name;
+    std::vector<std::size_t> faint;  // pulses whose ending edge was faint
+    std::vector<std::size_t> marked;
+  };
+  const row rows[] = {
+      {"none", {}, {}},
+      {"between two bits", {first_byte + byte_pulses + 3}, {1}},
+      {"between a stop pulse and the next start pulse", {first_byte + 2 * byte_pulses - 1}, {1, 2}},
+      {"on the lead-in", {100}, {}},
+  };
+  for (const row& r : rows) {
+    const block b = read(tape_parser({.data_only = true, .note_bytes = true}), 6, 0, 0, 0, r.faint);
+    ASSERT_TRUE(b.good()) << r.name;
+    std::vector<std::size_t> marked;
+    for (std::size_t i = 0; i < b.readings.size(); ++i)
+      if ((b.readings[i].weak & weak_faint) != 0) marked.push_back(i);
+    EXPECT_EQ(marked, r.marked) << r.name;
   }
 }
 
