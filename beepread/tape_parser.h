@@ -218,8 +218,9 @@ class tape_parser {
         joiner_(settings.join_broken, settings.note_bytes),
         resume_(settings.resume_after_break) {}
 
-  // A whole pulse of `period` frames, ending at `end` frames.
-  void pulse(double period, double end);
+  // A whole pulse of `period` frames, ending at `end` frames; its reading's
+  // margin (see byte_reading) at most `most_margin`.
+  void pulse(double period, double end, double most_margin = std::numeric_limits<double>::infinity());
   // No pulse for far longer than a long one, or the end of the recording.
   void silence(double time) { stop(time, false); }
   void finish(double time) { stop(time, true); }
