@@ -388,14 +388,15 @@ decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data
     }
     for (const reading_settings& settings : every_reading) {
       // Bytes noted, to be compared byte by byte and checked for doubtful
-      // ones.
+      // ones; faint halves guessed only where the other readings check the
+      // guess.
       readings_.push_back(std::make_unique<reading>(c, edge_detector(sampling_rate, settings.detector),
                                                     parser_settings{.data_only = data_only,
                                                                     .follow_echo = settings.follow_echo,
                                                                     .note_bytes = true,
                                                                     .join_broken = settings.join_broken,
                                                                     .resume_after_break = resume_after_break},
-                                                    settings.faint_edges));
+                                                    which == readings::every && settings.faint_edges));
       if (which != readings::every) break;
     }
   }
