@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <limits>
 #include <vector>
 
 namespace beepread {
@@ -17,15 +18,22 @@ const std::vector<unsigned> bytes{0x5A, 0x01, 0xFF};
 // its pulses: `stretched` is added to the first bit of the second byte, a
 // short one, and the first bit of the third, a long one, is split at
 // `split` frames when that is not 0. The recording ends before the last
-// `cut` pulses, else well after the block.
-block read(tape_parser&& parser, double width, double stretched, double split = 0, std::size_t cut = 0) {
-  std::vector<double> periods;
-  const auto pulse = [&](double period) { periods.push_back(period); };
+// `cut` pulses, else well after the block. The bits of the first byte are
+// read with a margin of at most `capped`.
+block read(tape_parser&& parser, double width, double stretched, double split = 0, std::size_t cut = 0,
+           double capped = std::numeric_limits<double>::infinity()) {
+  std::vector<double> periods, caps;
+  double cap = std::numeric_limits<double>::infinity();
+  const auto pulse = [&](double period) {
+    periods.push_back(period);
+    caps.push_back(cap);
+  };
   const auto run = [&](bool is_long, int n) {
     for (int i = 0; i < n; ++i) pulse(is_long ? 2 * width : width);
   };
   const auto byte = [&](unsigned value, std::size_t i) {
     pulse(2 * width);
+    if (i == 0) cap = capped;
     for (int bit = 7; bit >= 0; --bit) {
       const double period = (value >> bit & 1) != 0 ? 2 * width : width;
       if (bit == 7 && i == 1) {
@@ -37,6 +45,7 @@ block read(tape_parser&& parser, double width, double stretched, double split = 
         pulse(period);
       }
     }
+    cap = std::numeric_limits<double>::infinity();
     pulse(width);
   };
   run(false, 200);
@@ -52,7 +61,7 @@ block read(tape_parser&& parser, double width, double stretched, double split = 
   byte(ones & 0xFF, 4);
   run(true, 1);
   double time = 0;
-  for (std::size_t i = 0; i + cut < periods.size(); ++i) parser.pulse(periods[i], time += periods[i]);
+  for (std::size_t i = 0; i + cut < periods.size(); ++i) parser.pulse(periods[i], time += periods[i], caps[i]);
   parser.finish(cut > 0 ? time : time + 100 * width);
   return parser.files().size() == 1 ? *parser.files()[0].data : block{};
 }
@@ -83,6 +92,21 @@ TEST(tape_parser, joins_a_pulse_that_noise_split_and_doubts_its_byte) {
   // Without joining, two short pulses where a long one was: the byte
   // slips out of its frame.
   EXPECT_FALSE(read(tape_parser({.data_only = true, .note_bytes = true}), width, 0, 3.5).framing_ok);
+}
+
+// A pulse whose edge was found only faintly (see decoder) is read no surer
+// than that, so that its byte is weak: here every bit of the first byte.
+TEST(tape_parser, reads_a_pulse_no_surer_than_its_edges_were_found) {
+  constexpr double width = 6;
+  const block b = read(tape_parser({.data_only = true, .note_bytes = true}), width, 0, 0, 0, 0.05);
+  EXPECT_TRUE(b.good());
+  EXPECT_EQ(b.bytes, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  ASSERT_EQ(b.readings.size(), bytes.size() + checksum_size);
+  EXPECT_FLOAT_EQ(b.readings[0].margin, 0.05f);
+  EXPECT_EQ(b.readings[0].weak, weak_long | weak_short);  // 0x5A: short and long bits
+  EXPECT_GT(b.readings[1].margin, 0.5f);
+  EXPECT_EQ(b.readings[1].weak, 0);
+  EXPECT_DOUBLE_EQ(b.weakest_margin, 0.05);
 }
 
 // The bytes `values` and their checksum, as the parser notes them, a byte
