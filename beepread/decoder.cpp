@@ -75,11 +75,12 @@ constexpr reading_settings every_reading[] = {
 // rebuilt the signal may leave a short pulse's low half so faint that the
 // filters keep it above the middle: from lost_edge_faint of the level the
 // samples still show two short pulses, but their reading is weak (below
-// sure_margin, the fainter the weaker), so that the other readings and the
-// checksum decide. The reading with the lightest low-pass sees such halves
-// itself and makes no such guess: its own reading of the pulses stays a
-// check on the others' (a codec that moved an edge there reads otherwise in
-// it, and holds the byte doubtful).
+// sure_margin, the fainter the weaker) and their byte doubtful unless a
+// reading that guessed nothing read it clear (see weak_order). The reading
+// with the lightest low-pass sees such halves itself and makes no such
+// guess: its own reading of the pulses stays a check on the others' (a
+// codec that moved an edge there reads otherwise in it, and holds the byte
+// doubtful).
 constexpr double lost_edge_reach = 0.4;
 constexpr float lost_edge_contrast = 0.5f;
 constexpr float lost_edge_faint = 0.1f;

@@ -285,6 +285,8 @@ void tape_parser::byte_pulse(bool is_long, double margin, double start, const wh
     // a start or stop pulse would break it.
     if ((p.moved_before && byte_.bits > 0) || (p.moved_after && byte_.bits + 1 < bits_per_byte))
       byte_.weak |= weak_order;
+    // A pulse read no surer than a faint edge: an edge guessed.
+    if (std::isfinite(p.most_margin)) byte_.weak |= weak_order;
     byte_.value = byte_.value << 1 | (is_long ? 1u : 0u);
     byte_.all_short = byte_.all_short && !is_long;
     ++byte_.bits;

@@ -45,7 +45,10 @@ inline std::uint8_t sureness_of(double margin) {
 // Of a byte: a bit pulse read long, or one read short, lay within
 // sure_margin of the threshold; two neighbouring bits, a short and a long
 // one, may be the other way round (the edge between them moved, see
-// pulse_joiner).
+// pulse_joiner), or bits may be misread without changing the count of 1
+// bits (an edge was guessed where the samples showed it faintly: read as
+// two short pulses, a long one, and another long one read where there
+// were two short ones, keep the framing).
 constexpr std::uint8_t weak_long = 1, weak_short = 2, weak_order = 4;
 
 // How one byte was read: where its start pulse began, how near its

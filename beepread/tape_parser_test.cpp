@@ -95,7 +95,8 @@ TEST(tape_parser, joins_a_pulse_that_noise_split_and_doubts_its_byte) {
 }
 
 // A pulse whose edge was found only faintly (see decoder) is read no surer
-// than that, so that its byte is weak: here every bit of the first byte.
+// than that, here every bit of the first byte: the byte is weak both ways,
+// and its bits may be misread with the count of 1 bits kept.
 TEST(tape_parser, reads_a_pulse_no_surer_than_its_edges_were_found) {
   constexpr double width = 6;
   const block b = read(tape_parser({.data_only = true, .note_bytes = true}), width, 0, 0, 0, 0.05);
@@ -103,7 +104,7 @@ TEST(tape_parser, reads_a_pulse_no_surer_than_its_edges_were_found) {
   EXPECT_EQ(b.bytes, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   ASSERT_EQ(b.readings.size(), bytes.size() + checksum_size);
   EXPECT_FLOAT_EQ(b.readings[0].margin, 0.05f);
-  EXPECT_EQ(b.readings[0].weak, weak_long | weak_short);  // 0x5A: short and long bits
+  EXPECT_EQ(b.readings[0].weak, weak_long | weak_short | weak_order);  // 0x5A: short and long bits
   EXPECT_GT(b.readings[1].margin, 0.5f);
   EXPECT_EQ(b.readings[1].weak, 0);
   EXPECT_DOUBLE_EQ(b.weakest_margin, 0.05);
