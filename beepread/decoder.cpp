@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -33,6 +34,7 @@ struct reading_settings {
   detector_settings detector;
   bool follow_echo;
   bool join_broken;  // pulses split by noise (see pulse_joiner)
+  bool faint_edges;  // its low-pass smooths a faint half away: guess it (see lost_edge_faint)
 };
 constexpr reading_settings every_reading[] = {
     {.detector = {.smoothing_hz = 0,
@@ -41,37 +43,54 @@ constexpr reading_settings every_reading[] = {
                   .hysteresis = 0.2f,
                   .dip_pulses = first_dip_pulses},
      .follow_echo = false,
-     .join_broken = false},
+     .join_broken = false,
+     .faint_edges = true},
     // Noise: a low trigger, smoothed from the start.
     {.detector = {.smoothing_hz = 4000, .high_pass_per_long = 0.1, .low_pass_per_short = 1.5, .hysteresis = 0.1f},
      .follow_echo = false,
-     .join_broken = true},
+     .join_broken = true,
+     .faint_edges = true},
     // Hum and drift.
     {.detector = {.smoothing_hz = 0, .high_pass_per_long = 0.5, .low_pass_per_short = 1.5, .hysteresis = 0.2f},
      .follow_echo = false,
-     .join_broken = false},
+     .join_broken = false,
+     .faint_edges = true},
     // Edges blurred by phase shift.
     {.detector = {.smoothing_hz = 0, .high_pass_per_long = 0.5, .low_pass_per_short = 2.5, .hysteresis = 0.2f},
      .follow_echo = false,
-     .join_broken = false},
+     .join_broken = false,
+     .faint_edges = false},
     // Noise and drift: heavier smoothing, a low trigger.
     {.detector = {.smoothing_hz = 0, .high_pass_per_long = 0.5, .low_pass_per_short = 1.0, .hysteresis = 0.1f},
      .follow_echo = false,
-     .join_broken = true},
+     .join_broken = true,
+     .faint_edges = true},
     // Phase shift.
     {.detector = {.smoothing_hz = 0, .high_pass_per_long = 0.25, .low_pass_per_short = 1.5, .hysteresis = 0.2f},
      .follow_echo = true,
-     .join_broken = false},
+     .join_broken = false,
+     .faint_edges = true},
     // Phase shift and noise.
     {.detector = {.smoothing_hz = 4000, .high_pass_per_long = 0.1, .low_pass_per_short = 1.5, .hysteresis = 0.1f},
      .follow_echo = true,
-     .join_broken = true},
+     .join_broken = true,
+     .faint_edges = true},
 };
 // A pulse this near two or three short pulses long (of a short pulse) is
 // checked for edges that noise hid; the samples show two short pulses when
-// they differ from a long one's by this much of the level.
+// they differ from a long one's by this much of the level. A codec that
+// rebuilt the signal may leave a short pulse's low half so faint that the
+// filters keep it above the middle: from lost_edge_faint of the level the
+// samples still show two short pulses, but their reading is weak (below
+// sure_margin, the fainter the weaker) and their byte doubtful unless a
+// reading that guessed nothing read it clear (see weak_order). The reading
+// with the lightest low-pass sees such halves itself and makes no such
+// guess: its own reading of the pulses stays a check on the others' (a
+// codec that moved an edge there reads otherwise in it, and holds the byte
+// doubtful).
 constexpr double lost_edge_reach = 0.4;
 constexpr float lost_edge_contrast = 0.5f;
+constexpr float lost_edge_faint = 0.1f;
 // Short pulses before a file's lead-in, as one reading found it, where
 // another reading may have begun the same lead-in.
 constexpr double lead_in_reach = 64;
@@ -267,8 +286,16 @@ struct decoder::reading {
     float loudest = -1;  // the noisiest window of this lead-in
   } noise;
 
-  reading(unsigned channel, edge_source&& edges, const parser_settings& parser, bool measures_noise = false)
-      : channel(channel), edges(std::move(edges)), rising(parser), falling(parser), measures_noise(measures_noise) {}
+  bool faint_edges = false;  // guesses faint halves (see lost_edge)
+
+  reading(unsigned channel, edge_source&& edges, const parser_settings& parser, bool measures_noise = false,
+          bool faint_edges = false)
+      : channel(channel),
+        edges(std::move(edges)),
+        rising(parser),
+        falling(parser),
+        measures_noise(measures_noise),
+        faint_edges(faint_edges) {}
 
   // The noise on a lead-in: the middle sample of a half of a short pulse
   // differs from the mean of the like halves before and after it by noise
@@ -345,20 +372,31 @@ struct decoder::reading {
   void pulse(tape_parser& parser, double start, double end, bool rising) {
     const double period = end - start, width = parser.locked_period();
     const edge_detector* filtered = std::get_if<edge_detector>(&edges);
-    const double middle = filtered && width > 0 ? lost_edge(*filtered, start, period, width, rising ? 1.0f : -1.0f) : 0;
-    if (middle > 0) {
-      parser.pulse(middle - start, middle);
-      parser.pulse(end - middle, end);
+    const hidden_edge middle = filtered && width > 0
+                                   ? lost_edge(*filtered, start, period, width, rising ? 1.0f : -1.0f, faint_edges)
+                                   : hidden_edge{};
+    if (middle.time > 0) {
+      parser.pulse(middle.time - start, middle.time, middle.most_margin);
+      parser.pulse(end - middle.time, end, middle.most_margin);
     } else {
       parser.pulse(period, end);
     }
   }
 
+  // An edge that noise or a codec hid inside a pulse: its time, 0 when none
+  // is lost, and the margin the two pulses it parts may be read with at
+  // most.
+  struct hidden_edge {
+    double time = 0;
+    double most_margin = std::numeric_limits<double>::infinity();
+  };
+
   // Where a pulse two or three short pulses long hides a lost edge: a short
   // pulse's halves are high then low (for `sign` 1), a long one's twice as
   // long, so the mean of the samples over each half of a short pulse tells
-  // them apart. 0 when none is lost.
-  static double lost_edge(const edge_detector& edges, double start, double period, double width, float sign) {
+  // them apart.
+  static hidden_edge lost_edge(const edge_detector& edges, double start, double period, double width, float sign,
+                               bool faint) {
     const auto mean = [&](double from, double to) {
       return sign * edges.mean_between(start + from * width, start + to * width);
     };
@@ -366,15 +404,19 @@ struct decoder::reading {
     if (std::abs(period - 2 * width) < lost_edge_reach * width) {
       // A long pulse, or two short ones.
       const float long_first = mean(0.5, 1) - mean(1, 1.5);
-      return long_first < -clear ? start + period / 2 : 0;
+      if (long_first < -clear) return {start + period / 2};
+      // Faintly two short ones: as weak as the contrast is faint.
+      if (faint && long_first < -lost_edge_faint * edges.level())
+        return {start + period / 2, sure_margin * -long_first / clear};
+      return {};
     }
     if (std::abs(period - 3 * width) < lost_edge_reach * width) {
       // A long and a short pulse, one way round or the other.
       const float long_first = mean(0.5, 1) - mean(1, 2) + mean(2, 2.5);
-      if (!(std::abs(long_first) >= clear)) return 0;
-      return start + period * (long_first > 0 ? 2.0 / 3 : 1.0 / 3);
+      if (!(std::abs(long_first) >= clear)) return {};
+      return {start + period * (long_first > 0 ? 2.0 / 3 : 1.0 / 3)};
     }
-    return 0;
+    return {};
   }
 
   // Fits a filtered detector to the short pulse the parsers measure.
@@ -430,14 +472,16 @@ decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data
     }
     for (const reading_settings& settings : every_reading) {
       // Bytes noted, to be compared byte by byte and checked for doubtful
-      // ones.
+      // ones; faint halves guessed only where the other readings check the
+      // guess.
       readings_.push_back(std::make_unique<reading>(c, edge_detector(sampling_rate, settings.detector),
                                                     parser_settings{.data_only = data_only,
                                                                     .follow_echo = settings.follow_echo,
                                                                     .note_bytes = true,
                                                                     .join_broken = settings.join_broken,
                                                                     .resume_after_break = resume_after_break},
-                                                    settings.detector.dip_pulses > 0));
+                                                    settings.detector.dip_pulses > 0,
+                                                    which == readings::every && settings.faint_edges));
       if (which != readings::every) break;
     }
   }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <optional>
 
 namespace beepread {
@@ -17,13 +18,16 @@ namespace beepread {
 // it was made of two broken ones, so that its reading is doubtful;
 // `moved_before` and `moved_after` when the edge it shares with the pulse
 // before or after, one of the other width, moved (see edge_moved): the two
-// may be the other way round.
+// may be the other way round; `most_margin`: the margin its reading may
+// have at most (see tape_parser), less than its width gives where the edge
+// that ends or begins it was found faintly.
 struct whole_pulse {
   double period = 0;
   double end = 0;
   bool joined = false;
   bool moved_before = false;
   bool moved_after = false;
+  double most_margin = std::numeric_limits<double>::infinity();
 };
 
 // The widths the parser measured, in frames.
@@ -48,9 +52,11 @@ class pulse_joiner {
     whole_pulse taken = {};  // the pulse held before, now known whole; period 0: none
     double held = 0;         // frames: the pulse now held, any sliver before it joined
   };
-  // A pulse of `period` frames ending at `end`. Inline: it runs for every
-  // pulse of every reading.
-  outcome add(double period, double end, const pulse_widths& widths) {
+  // A pulse of `period` frames ending at `end`, read with at most
+  // `most_margin` (see whole_pulse). Inline: it runs for every pulse of
+  // every reading.
+  outcome add(double period, double end, const pulse_widths& widths,
+              double most_margin = std::numeric_limits<double>::infinity()) {
     whole_pulse& held = state_.held;
     const double short_period = widths.short_period;
     if (period < short_period * sliver) {
@@ -78,7 +84,7 @@ class pulse_joiner {
     const bool moved = watch_moved_edges_ && held.period > 0 && edge_moved(held.period, period, widths);
     if (moved) held.moved_after = true;
     const outcome out{.taken = held, .held = period};
-    held = {.period = period, .end = end, .moved_before = moved};
+    held = {.period = period, .end = end, .moved_before = moved, .most_margin = most_margin};
     return out;
   }
   // The pulse held back, no longer held.

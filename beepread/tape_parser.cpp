@@ -67,12 +67,12 @@ std::uint16_t checksum_at(const std::vector<std::uint8_t>& bytes, std::size_t n)
   return static_cast<std::uint16_t>(bytes[n - checksum_size] << 8 | bytes[n - 1]);
 }
 
-void tape_parser::pulse(double period, double end) {
+void tape_parser::pulse(double period, double end, double most_margin) {
   if (state_ == state::hunt) {
     faint_edges_.clear();
     return hunt(period, end);
   }
-  const pulse_joiner::outcome out = joiner_.add(period, end, {short_, long_});
+  const pulse_joiner::outcome out = joiner_.add(period, end, {short_, long_}, most_margin);
   if (out.split && state_ == state::bytes) read_.split = true;
   if (out.taken.period > 0) take(out.taken);
   if (state_ == state::hunt) {
@@ -112,7 +112,7 @@ void tape_parser::take(const whole_pulse& p) {
   const double threshold = short_long_threshold();
   const bool is_long = period >= threshold;
   // A pulse joined from two broken ones may be either.
-  const double margin = p.joined ? 0 : std::abs(period - threshold) / ((long_ - short_) / 2);
+  const double margin = p.joined ? 0 : std::min(p.most_margin, std::abs(period - threshold) / ((long_ - short_) / 2));
   if (follow_echo_) track_echo(period, is_long);
   if (state_ != state::bytes) measure_lead_in(period, is_long);
   track(period, is_long);
@@ -299,6 +299,8 @@ void tape_parser::byte_pulse(bool is_long, double margin, double start, const wh
     // a start or stop pulse would break it.
     if ((p.moved_before && byte_.bits > 0) || (p.moved_after && byte_.bits + 1 < bits_per_byte))
       byte_.weak |= weak_order;
+    // A pulse read no surer than a faint edge: an edge guessed.
+    if (std::isfinite(p.most_margin)) byte_.weak |= weak_order;
     byte_.value = byte_.value << 1 | (is_long ? 1u : 0u);
     byte_.all_short = byte_.all_short && !is_long;
     ++byte_.bits;

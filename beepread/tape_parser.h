@@ -46,9 +46,11 @@ inline std::uint8_t sureness_of(double margin) {
 // Of a byte: a bit pulse read long, or one read short, lay within
 // sure_margin of the threshold; two neighbouring bits, a short and a long
 // one, may be the other way round (the edge between them moved, see
-// pulse_joiner).
-// A pulse of it was found by a faint edge (see edge): noise may have made
-// it, whatever its margin.
+// pulse_joiner), or bits may be misread without changing the count of 1
+// bits (an edge was guessed where the samples showed it faintly: read as
+// two short pulses, a long one, and another long one read where there
+// were two short ones, keep the framing). A pulse of it was found by a
+// faint edge (see edge): noise may have made it, whatever its margin.
 constexpr std::uint8_t weak_long = 1, weak_short = 2, weak_order = 4, weak_faint = 8;
 
 // How one byte was read: where its start pulse began, how near its
@@ -221,8 +223,9 @@ class tape_parser {
         joiner_(settings.join_broken, settings.note_bytes),
         resume_(settings.resume_after_break) {}
 
-  // A whole pulse of `period` frames, ending at `end` frames.
-  void pulse(double period, double end);
+  // A whole pulse of `period` frames, ending at `end` frames; its reading's
+  // margin (see byte_reading) at most `most_margin`.
+  void pulse(double period, double end, double most_margin = std::numeric_limits<double>::infinity());
   // An edge at `time` frames that noise may have made (see edge): the
   // pulses it begins, ends or splits are faint. Told before those pulses.
   void faint_edge(double time) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <vector>
 
 namespace beepread {
@@ -19,17 +20,23 @@ const std::vector<unsigned> bytes{0x5A, 0x01, 0xFF};
 // its pulses: `stretched` is added to the first bit of the second byte, a
 // short one, and the first bit of the third, a long one, is split at
 // `split` frames when that is not 0. The recording ends before the last
-// `cut` pulses, else well after the block. The edges that end the pulses
+// `cut` pulses, else well after the block. The bits of the first byte are
+// read with a margin of at most `capped`; the edges that end the pulses
 // counted in `faint` (from 0) are told as faint.
 block read(tape_parser&& parser, double width, double stretched, double split = 0, std::size_t cut = 0,
-           const std::vector<std::size_t>& faint = {}) {
-  std::vector<double> periods;
-  const auto pulse = [&](double period) { periods.push_back(period); };
+           double capped = std::numeric_limits<double>::infinity(), const std::vector<std::size_t>& faint = {}) {
+  std::vector<double> periods, caps;
+  double cap = std::numeric_limits<double>::infinity();
+  const auto pulse = [&](double period) {
+    periods.push_back(period);
+    caps.push_back(cap);
+  };
   const auto run = [&](bool is_long, int n) {
     for (int i = 0; i < n; ++i) pulse(is_long ? 2 * width : width);
   };
   const auto byte = [&](unsigned value, std::size_t i) {
     pulse(2 * width);
+    if (i == 0) cap = capped;
     for (int bit = 7; bit >= 0; --bit) {
       const double period = (value >> bit & 1) != 0 ? 2 * width : width;
       if (bit == 7 && i == 1) {
@@ -41,6 +48,7 @@ block read(tape_parser&& parser, double width, double stretched, double split = 
         pulse(period);
       }
     }
+    cap = std::numeric_limits<double>::infinity();
     pulse(width);
   };
   run(false, 200);
@@ -59,7 +67,7 @@ block read(tape_parser&& parser, double width, double stretched, double split = 
   for (std::size_t i = 0; i + cut < periods.size(); ++i) {
     time += periods[i];
     if (std::find(faint.begin(), faint.end(), i) != faint.end()) parser.faint_edge(time);
-    parser.pulse(periods[i], time);
+    parser.pulse(periods[i], time, caps[i]);
   }
   parser.finish(cut > 0 ? time : time + 100 * width);
   return parser.files().size() == 1 ? *parser.files()[0].data : block{};
@@ -95,7 +103,7 @@ TEST(tape_parser, marks_the_bytes_whose_pulses_a_faint_edge_bounds) {
       {"on the lead-in", {100}, {}},
   };
   for (const row& r : rows) {
-    const block b = read(tape_parser({.data_only = true, .note_bytes = true}), 6, 0, 0, 0, r.faint);
+    const block b = read(tape_parser({.data_only = true, .note_bytes = true}), 6, 0, 0, 0, std::numeric_limits<double>::infinity(), r.faint);
     ASSERT_TRUE(b.good()) << r.name;
     std::vector<std::size_t> marked;
     for (std::size_t i = 0; i < b.readings.size(); ++i)
@@ -117,6 +125,22 @@ TEST(tape_parser, joins_a_pulse_that_noise_split_and_doubts_its_byte) {
   // Without joining, two short pulses where a long one was: the byte
   // slips out of its frame.
   EXPECT_FALSE(read(tape_parser({.data_only = true, .note_bytes = true}), width, 0, 3.5).framing_ok);
+}
+
+// A pulse whose edge was found only faintly (see decoder) is read no surer
+// than that, here every bit of the first byte: the byte is weak both ways,
+// and its bits may be misread with the count of 1 bits kept.
+TEST(tape_parser, reads_a_pulse_no_surer_than_its_edges_were_found) {
+  constexpr double width = 6;
+  const block b = read(tape_parser({.data_only = true, .note_bytes = true}), width, 0, 0, 0, 0.05);
+  EXPECT_TRUE(b.good());
+  EXPECT_EQ(b.bytes, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  ASSERT_EQ(b.readings.size(), bytes.size() + checksum_size);
+  EXPECT_FLOAT_EQ(b.readings[0].margin, 0.05f);
+  EXPECT_EQ(b.readings[0].weak, weak_long | weak_short | weak_order);  // 0x5A: short and long bits
+  EXPECT_GT(b.readings[1].margin, 0.5f);
+  EXPECT_EQ(b.readings[1].weak, 0);
+  EXPECT_DOUBLE_EQ(b.weakest_margin, 0.05);
 }
 
 // The bytes `values` and their checksum, as the parser notes them, a byte
