@@ -103,7 +103,8 @@ TEST(tape_parser, marks_the_bytes_whose_pulses_a_faint_edge_bounds) {
       {"on the lead-in", {100}, {}},
   };
   for (const row& r : rows) {
-    const block b = read(tape_parser({.data_only = true, .note_bytes = true}), 6, 0, 0, 0, std::numeric_limits<double>::infinity(), r.faint);
+    const block b = read(tape_parser({.data_only = true, .note_bytes = true}), 6, 0, 0, 0,
+                         std::numeric_limits<double>::infinity(), r.faint);
     ASSERT_TRUE(b.good()) << r.name;
     std::vector<std::size_t> marked;
     for (std::size_t i = 0; i < b.readings.size(); ++i)
