@@ -336,29 +336,40 @@ struct decoder::reading {
   }
 
   void feed(const float* samples, std::size_t frames, std::size_t stride) {
-    // While one polarity reads a block surely, the other, whose pulses
-    // straddle two halves, has nothing to add: the plain trigger's reading
-    // skips it.
-    const bool skips_straddling = std::holds_alternative<plain_trigger>(edges);
-    const auto on_edge = [this, skips_straddling](const edge& e) {
-      double& last = e.rising ? last_rise : last_fall;
-      tape_parser& mine = e.rising ? rising : falling;
-      if (measures_noise) measure_noise(std::get<edge_detector>(edges), e);
+    if (plain_trigger* plain = std::get_if<plain_trigger>(&edges)) {
+      // While one polarity reads a block surely, the other, whose pulses
+      // straddle two halves, has nothing to add. The plain trigger reads
+      // every clean recording: its edges take the shortest way.
+      plain->run(samples, frames, stride, [this](const edge& e) {
+        tape_parser& mine = e.rising ? rising : falling;
+        if ((e.rising ? falling : rising).reads_surely(plain_margin)) {
+          mine.rest();
+          (e.rising ? last_rise : last_fall) = last_edge = e.time;
+        } else {
+          take_edge(mine, e);
+        }
+      });
+      return;
+    }
+    edge_detector& filtered = std::get<edge_detector>(edges);
+    filtered.run(samples, frames, stride, [this, &filtered](const edge& e) {
+      if (measures_noise) measure_noise(filtered, e);
       if (e.faint) {
         // It ends a pulse of one polarity and splits one of the other.
         rising.faint_edge(e.time);
         falling.faint_edge(e.time);
       }
-      if (skips_straddling && (e.rising ? falling : rising).reads_surely(plain_margin)) {
-        mine.rest();
-      } else if (last >= 0) {
-        pulse(mine, last, e.time, e.rising);
-      }
-      last = e.time;
-      last_edge = e.time;
+      take_edge(e.rising ? rising : falling, e);
       retune();
-    };
-    std::visit([&](auto& source) { source.run(samples, frames, stride, on_edge); }, edges);
+    });
+  }
+
+  // The pulse that edge `e` ends, to the parser of its polarity.
+  void take_edge(tape_parser& mine, const edge& e) {
+    double& last = e.rising ? last_rise : last_fall;
+    if (last >= 0) pulse(mine, last, e.time, e.rising);
+    last = e.time;
+    last_edge = e.time;
   }
 
   std::int64_t frame() const {

@@ -69,7 +69,7 @@ std::uint16_t checksum_at(const std::vector<std::uint8_t>& bytes, std::size_t n)
 
 void tape_parser::pulse(double period, double end, double most_margin) {
   if (state_ == state::hunt) {
-    faint_edges_.clear();
+    if (!faint_edges_.empty()) faint_edges_.clear();
     return hunt(period, end);
   }
   const pulse_joiner::outcome out = joiner_.add(period, end, {short_, long_}, most_margin);
@@ -101,7 +101,7 @@ double tape_parser::short_long_threshold() const {
 
 void tape_parser::take(const whole_pulse& p) {
   const double period = p.period, start = p.end - period;
-  const bool faint = faint_within(start, p.end);
+  const bool faint = !faint_edges_.empty() && faint_within(start, p.end);
   if (period > long_ * too_long) {
     if (state_ == state::bytes || ++outliers_ > outlier_limit) {
       joiner_.clear();  // what follows the break starts a new hunt
