@@ -87,10 +87,16 @@ constexpr reading_settings every_reading[] = {
 // with the lightest low-pass sees such halves itself and makes no such
 // guess: its own reading of the pulses stays a check on the others' (a
 // codec that moved an edge there reads otherwise in it, and holds the byte
-// doubtful).
+// doubtful). A half fainter still the low-pass may smooth to the wrong
+// side, where the samples as they came still show it from lost_edge_raw
+// of the level: their reading is weaker than any other guess. Not where a
+// half lasts fewer than lost_edge_raw_frames: the means of so few samples
+// hold more noise than pulse.
 constexpr double lost_edge_reach = 0.4;
 constexpr float lost_edge_contrast = 0.5f;
 constexpr float lost_edge_faint = 0.1f;
+constexpr float lost_edge_raw = 0.3f;
+constexpr double lost_edge_raw_frames = 4;
 // Short pulses before a file's lead-in, as one reading found it, where
 // another reading may have begun the same lead-in.
 constexpr double lead_in_reach = 64;
@@ -416,9 +422,17 @@ struct decoder::reading {
       // A long pulse, or two short ones.
       const float long_first = mean(0.5, 1) - mean(1, 1.5);
       if (long_first < -clear) return {start + period / 2};
+      if (!faint) return {};
       // Faintly two short ones: as weak as the contrast is faint.
-      if (faint && long_first < -lost_edge_faint * edges.level())
-        return {start + period / 2, sure_margin * -long_first / clear};
+      if (long_first < -lost_edge_faint * edges.level()) return {start + period / 2, sure_margin * -long_first / clear};
+      // The low-pass may have smoothed the faint half to the wrong side,
+      // where the samples as they came still show it: as weak as the
+      // faintest guess.
+      const auto raw = [&](double from, double to) {
+        return sign * edges.raw_mean_between(start + from * width, start + to * width);
+      };
+      if (width >= 2 * lost_edge_raw_frames && raw(0.5, 1) - raw(1, 1.5) < -lost_edge_raw * edges.level())
+        return {start + period / 2, sure_margin * lost_edge_faint / lost_edge_contrast};
       return {};
     }
     if (std::abs(period - 3 * width) < lost_edge_reach * width) {

@@ -69,6 +69,8 @@ void edge_detector::tune(double period) {
   const double smooth = smoothing > 0 && smoothing < largest_smoothing ? pole(smoothing) : 0;
   high_pass_ = static_cast<float>(high_pass);
   smooth_ = static_cast<float>(smooth);
+  // The two low-pass stages together delay a slow signal by this much.
+  delay_ = smooth > 0 ? 2 * (1 - smooth) / smooth : 0;
   if (before == 0 && smooth_ != 0) state_[stage1] = state_[stage2] = previous_;
 
   // The block's response, column by column: the stages are linear, so each
@@ -145,6 +147,12 @@ void edge_detector::keep_recent() {
   }
   recent_.insert(recent_.end(), tail_.begin() + static_cast<std::ptrdiff_t>(std::max(skip, filtered) - filtered),
                  tail_.end());
+  // The samples alike, all of them lying in a row.
+  if (count >= recent_frames) recent_raw_.clear();
+  else if (recent_raw_.size() + count > recent_frames)
+    recent_raw_.erase(recent_raw_.begin(), recent_raw_.end() - static_cast<std::ptrdiff_t>(recent_frames - count));
+  recent_raw_.insert(recent_raw_.end(), input_.begin() + static_cast<std::ptrdiff_t>(history + skip),
+                     input_.begin() + static_cast<std::ptrdiff_t>(history + count));
 }
 
 }  // namespace beepread

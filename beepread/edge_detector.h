@@ -157,6 +157,20 @@ class edge_detector {
     for (long j = a; j < b; ++j) sum += filtered_at(j);
     return sum / static_cast<float>(b - a);
   }
+  // Likewise of the samples as they came, unfiltered, from `from` to `to`
+  // less the low-pass's delay (which edge times keep): where the low-pass
+  // smoothed a faint half away, they may still show it.
+  float raw_mean_between(double from, double to) const {
+    const double first = static_cast<double>(run_start_) + delay_;
+    const long a = std::lround(from - first), b = std::lround(to - first);
+    const long seen = static_cast<long>(input_.size() - history);
+    if (a < -static_cast<long>(recent_raw_.size()) || b <= a || b > seen) return std::nanf("");
+    float sum = 0;
+    for (long j = a; j < b; ++j)
+      sum += j < 0 ? recent_raw_[recent_raw_.size() - static_cast<std::size_t>(-j)]
+                   : input_[history + static_cast<std::size_t>(j)];
+    return sum / static_cast<float>(b - a);
+  }
 
  private:
   // The states of the four linear stages: two hum trackers, two low-pass
@@ -291,6 +305,8 @@ class edge_detector {
   std::vector<lanes> output_, states_;  // of each block: the filtered samples and the state after it
   std::vector<float> tail_;             // the filtered samples after the last whole block
   std::vector<float> recent_;           // the last filtered samples before this run, at most recent_frames
+  std::vector<float> recent_raw_;       // and the samples they came from
+  double delay_ = 0;                    // frames the low-pass delays a pulse by
 };
 
 }  // namespace beepread

@@ -113,30 +113,43 @@ TEST(beepread_codecs, music_codecs_from_32_kbits_and_g722_read_back) {
   if (!missing.empty()) GTEST_SKIP() << "not installed, so not tested: " << missing;
 }
 
-// 2000 bytes through Opus at 40 kbit/s: the codec leaves the low half of a
-// short pulse between two short ones (at 9.363 s) so faint that the
-// filtered readings keep it above the middle and read the two as one long
-// pulse; the one reading with a lighter low-pass sees it, but misreads
-// other bytes. The quarters of the pulse still show two short pulses,
-// faintly: read so, weakly, the block reads whole and surely.
+// 2000 bytes through Opus: the codec leaves the low half of a short pulse
+// between two short ones so faint that the filtered readings keep it above
+// the middle and read the two as one long pulse; the one reading with a
+// lighter low-pass sees it, but misreads other bytes. At 40 kbit/s (at
+// 9.363 s) the quarters of the pulse still show two short pulses, faintly;
+// at 32 kbit/s (at 18.139 s) the low-pass smoothed the half to the wrong
+// side, and only the samples as they came show it. Read so, weakly, the
+// block reads whole and surely.
 TEST(beepread_codecs, a_short_pulse_that_a_codec_left_faint_reads_back) {
   if (opusenc.empty() || opusdec.empty()) GTEST_SKIP() << "opus-tools is not installed";
-  temp_dir dir;
-  std::minstd_rand numbers(12);
-  std::string bytes;
-  for (int i = 0; i < 2000; ++i) bytes += static_cast<char>(numbers() >> 16 & 0xFF);
-  write_file(dir.path("in.bin"), bytes);
-  ASSERT_EQ(run_program(beepcast, {"-d", dir.path("in.bin"), dir.path("in.wav")}).status, 0);
-  std::string missing;
-  const std::string wav = run_chain(dir,
-                                    {"Opus 40 kbit/s (opus-tools)",
-                                     {{opusenc, {"--quiet", "--bitrate", "40", "IN", "OUT"}, "a.opus"},
-                                      {opusdec, {"--quiet", "IN", "OUT"}, "a.wav"}}},
-                                    missing);
-  const program_result result = run_program(beepread, {"-d", wav, dir.path("out.bin")});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
-  EXPECT_TRUE(read_file(dir.path("out.bin")) == bytes);
+  struct faint_case {
+    const char* bitrate;
+    unsigned seed;  // of the bytes
+  };
+  constexpr faint_case cases[] = {
+      {"40", 12},
+      {"32", 11},
+  };
+  for (const faint_case& k : cases) {
+    temp_dir dir;
+    std::minstd_rand numbers(k.seed);
+    std::string bytes;
+    for (int i = 0; i < 2000; ++i) bytes += static_cast<char>(numbers() >> 16 & 0xFF);
+    write_file(dir.path("in.bin"), bytes);
+    ASSERT_EQ(run_program(beepcast, {"-d", dir.path("in.bin"), dir.path("in.wav")}).status, 0);
+    std::string missing;
+    const std::string name = std::string("Opus ") + k.bitrate + " kbit/s (opus-tools)";
+    const std::string wav = run_chain(dir,
+                                      {name.c_str(),
+                                       {{opusenc, {"--quiet", "--bitrate", k.bitrate, "IN", "OUT"}, "a.opus"},
+                                        {opusdec, {"--quiet", "IN", "OUT"}, "a.wav"}}},
+                                      missing);
+    const program_result result = run_program(beepread, {"-d", wav, dir.path("out.bin")});
+    EXPECT_EQ(result.status, 0) << name;
+    EXPECT_EQ(result.err, "") << name;
+    EXPECT_TRUE(read_file(dir.path("out.bin")) == bytes) << name;
+  }
 }
 
 TEST(beepread_codecs, a_voice_codec_ends_with_a_note_on_the_likely_cause) {
