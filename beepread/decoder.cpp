@@ -11,7 +11,6 @@
 #include <variant>
 #include <vector>
 
-#include "common/tape_layout.h"
 #include "beepread/edge_detector.h"
 #include "beepread/plain_trigger.h"
 #include "beepread/vote.h"
@@ -33,8 +32,8 @@ constexpr double first_dip_pulses = 3;
 struct reading_settings {
   detector_settings detector;
   bool follow_echo;
-  bool join_broken;  // pulses split by noise (see pulse_joiner)
-  bool faint_edges;  // its low-pass smooths a faint half away: guess it (see lost_edge_faint)
+  bool join_broken;   // pulses split by noise (see pulse_joiner)
+  bool guess_halves;  // its low-pass smooths a faint half away: guess it (see lost_edge_faint)
 };
 constexpr reading_settings every_reading[] = {
     {.detector = {.smoothing_hz = 0,
@@ -44,37 +43,37 @@ constexpr reading_settings every_reading[] = {
                   .dip_pulses = first_dip_pulses},
      .follow_echo = false,
      .join_broken = false,
-     .faint_edges = true},
+     .guess_halves = true},
     // Noise: a low trigger, smoothed from the start.
     {.detector = {.smoothing_hz = 4000, .high_pass_per_long = 0.1, .low_pass_per_short = 1.5, .hysteresis = 0.1f},
      .follow_echo = false,
      .join_broken = true,
-     .faint_edges = true},
+     .guess_halves = true},
     // Hum and drift.
     {.detector = {.smoothing_hz = 0, .high_pass_per_long = 0.5, .low_pass_per_short = 1.5, .hysteresis = 0.2f},
      .follow_echo = false,
      .join_broken = false,
-     .faint_edges = true},
+     .guess_halves = true},
     // Edges blurred by phase shift.
     {.detector = {.smoothing_hz = 0, .high_pass_per_long = 0.5, .low_pass_per_short = 2.5, .hysteresis = 0.2f},
      .follow_echo = false,
      .join_broken = false,
-     .faint_edges = false},
+     .guess_halves = false},
     // Noise and drift: heavier smoothing, a low trigger.
     {.detector = {.smoothing_hz = 0, .high_pass_per_long = 0.5, .low_pass_per_short = 1.0, .hysteresis = 0.1f},
      .follow_echo = false,
      .join_broken = true,
-     .faint_edges = true},
+     .guess_halves = true},
     // Phase shift.
     {.detector = {.smoothing_hz = 0, .high_pass_per_long = 0.25, .low_pass_per_short = 1.5, .hysteresis = 0.2f},
      .follow_echo = true,
      .join_broken = false,
-     .faint_edges = true},
+     .guess_halves = true},
     // Phase shift and noise.
     {.detector = {.smoothing_hz = 4000, .high_pass_per_long = 0.1, .low_pass_per_short = 1.5, .hysteresis = 0.1f},
      .follow_echo = true,
      .join_broken = true,
-     .faint_edges = true},
+     .guess_halves = true},
 };
 // A pulse this near two or three short pulses long (of a short pulse) is
 // checked for edges that noise hid; the samples show two short pulses when
@@ -236,8 +235,8 @@ void mend(decoded_file& d, const std::vector<decoded_file>& candidates) {
     // block's is fixed, the data block's is in the information block.
     const bool promise = which == &found_file::data && f.information && f.information->good();
     const std::size_t whole = which == &found_file::information ? information_bytes
-                              : promise ? tape_layout::size_field(f.information->bytes.data()) + checksum_size
-                                        : 0;
+                              : promise                         ? data_block_size(*f.information)
+                                                                : 0;
     for (const bool inverted : {d.inverted, !d.inverted}) {
       if (better || same[inverted].size() <= 1) continue;
       better = vote(same[inverted], f.short_period, f.stop_pulses, whole);
@@ -292,16 +291,16 @@ struct decoder::reading {
     float loudest = -1;  // the noisiest window of this lead-in
   } noise;
 
-  bool faint_edges = false;  // guesses faint halves (see lost_edge)
+  bool guess_halves = false;  // faint halves guessed (see lost_edge)
 
   reading(unsigned channel, edge_source&& edges, const parser_settings& parser, bool measures_noise = false,
-          bool faint_edges = false)
+          bool guess_halves = false)
       : channel(channel),
         edges(std::move(edges)),
         rising(parser),
         falling(parser),
         measures_noise(measures_noise),
-        faint_edges(faint_edges) {}
+        guess_halves(guess_halves) {}
 
   // The noise on a lead-in: the middle sample of a half of a short pulse
   // differs from the mean of the like halves before and after it by noise
@@ -390,7 +389,7 @@ struct decoder::reading {
     const double period = end - start, width = parser.locked_period();
     const edge_detector* filtered = std::get_if<edge_detector>(&edges);
     const hidden_edge middle = filtered && width > 0
-                                   ? lost_edge(*filtered, start, period, width, rising ? 1.0f : -1.0f, faint_edges)
+                                   ? lost_edge(*filtered, start, period, width, rising ? 1.0f : -1.0f, guess_halves)
                                    : hidden_edge{};
     if (middle.time > 0) {
       parser.pulse(middle.time - start, middle.time, middle.most_margin);
@@ -413,7 +412,7 @@ struct decoder::reading {
   // long, so the mean of the samples over each half of a short pulse tells
   // them apart.
   static hidden_edge lost_edge(const edge_detector& edges, double start, double period, double width, float sign,
-                               bool faint) {
+                               bool guess) {
     const auto mean = [&](double from, double to) {
       return sign * edges.mean_between(start + from * width, start + to * width);
     };
@@ -422,7 +421,7 @@ struct decoder::reading {
       // A long pulse, or two short ones.
       const float long_first = mean(0.5, 1) - mean(1, 1.5);
       if (long_first < -clear) return {start + period / 2};
-      if (!faint) return {};
+      if (!guess) return {};
       // Faintly two short ones: as weak as the contrast is faint.
       if (long_first < -lost_edge_faint * edges.level()) return {start + period / 2, sure_margin * -long_first / clear};
       // The low-pass may have smoothed the faint half to the wrong side,
@@ -506,7 +505,7 @@ decoder::decoder(double sampling_rate, unsigned channels, int channel, bool data
                                                                     .join_broken = settings.join_broken,
                                                                     .resume_after_break = resume_after_break},
                                                     settings.detector.dip_pulses > 0,
-                                                    which == readings::every && settings.faint_edges));
+                                                    which == readings::every && settings.guess_halves));
       if (which != readings::every) break;
     }
   }

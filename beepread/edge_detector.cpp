@@ -19,6 +19,21 @@ constexpr double smallest_despiked_period = 8;  // frames
 
 double pole(double cycles_per_frame) { return 1.0 - std::exp(-2 * pi * cycles_per_frame); }
 
+// A level tracker's pole of one frame, `per_frame`, as it acts over each
+// number of blocks.
+template <std::size_t counts>
+void over_blocks(double per_frame, float (&poles)[counts]) {
+  for (std::size_t n = 0; n < counts; ++n)
+    poles[n] = static_cast<float>(1.0 - std::pow(1.0 - per_frame, static_cast<double>(n * block_frames)));
+}
+
+// Room in `recent` for `count` samples more, at most `most` in all.
+void make_room(std::vector<float>& recent, std::size_t count, std::size_t most) {
+  if (count >= most) recent.clear();
+  else if (recent.size() + count > most)
+    recent.erase(recent.begin(), recent.end() - static_cast<std::ptrdiff_t>(most - count));
+}
+
 // One frame through the linear stages: the input `u` moves `s` on and
 // gives the output.
 template <class number>
@@ -44,16 +59,11 @@ void edge_detector::tune(double period) {
   ++tunings_;
   const double slow = 1.0 - std::exp(-1.0 / (drift_seconds * rate_));
   slow_ = static_cast<float>(slow);
-  for (std::size_t n = 0; n <= level_blocks; ++n)
-    slow_blocks_[n] = static_cast<float>(1.0 - std::pow(1.0 - slow, static_cast<double>(n * block_frames)));
+  over_blocks(slow, slow_blocks_);
   const bool dips = settings_.dip_pulses > 0 && period > 0;
   if (dips && !dips_) fast_ = level_;
   dips_ = dips;
-  if (dips) {
-    const double fast = 1.0 - std::exp(-1.0 / (settings_.dip_pulses * period));
-    for (std::size_t n = 0; n <= level_blocks; ++n)
-      fast_blocks_[n] = static_cast<float>(1.0 - std::pow(1.0 - fast, static_cast<double>(n * block_frames)));
-  }
+  if (dips) over_blocks(1.0 - std::exp(-1.0 / (settings_.dip_pulses * period)), fast_blocks_);
   double high_pass = 0, smoothing = 0;
   if (period <= 0) {
     high_pass = pole(unknown_high_pass_hz / rate_);
@@ -134,9 +144,7 @@ void edge_detector::keep_history(std::size_t count) {
 void edge_detector::keep_recent() {
   const std::size_t filtered = output_.size() * block_frames;
   const std::size_t count = filtered + tail_.size();
-  if (count >= recent_frames) recent_.clear();
-  else if (recent_.size() + count > recent_frames)
-    recent_.erase(recent_.begin(), recent_.end() - static_cast<std::ptrdiff_t>(recent_frames - count));
+  make_room(recent_, count, recent_frames);
   const std::size_t skip = count > recent_frames ? count - recent_frames : 0;
   if (skip < filtered) {
     // The blocks' lanes lie in memory as the samples came.
@@ -148,9 +156,7 @@ void edge_detector::keep_recent() {
   recent_.insert(recent_.end(), tail_.begin() + static_cast<std::ptrdiff_t>(std::max(skip, filtered) - filtered),
                  tail_.end());
   // The samples alike, all of them lying in a row.
-  if (count >= recent_frames) recent_raw_.clear();
-  else if (recent_raw_.size() + count > recent_frames)
-    recent_raw_.erase(recent_raw_.begin(), recent_raw_.end() - static_cast<std::ptrdiff_t>(recent_frames - count));
+  make_room(recent_raw_, count, recent_frames);
   recent_raw_.insert(recent_raw_.end(), input_.begin() + static_cast<std::ptrdiff_t>(history + skip),
                      input_.begin() + static_cast<std::ptrdiff_t>(history + count));
 }

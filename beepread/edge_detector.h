@@ -149,27 +149,20 @@ class edge_detector {
   // in this run or lie among the last recent_frames before it; NaN when
   // they do not.
   float mean_between(double from, double to) const {
-    const double first = static_cast<double>(run_start_);
-    const long a = std::lround(from - first), b = std::lround(to - first);
     const long filtered = static_cast<long>(output_.size() * block_frames + tail_.size());
-    if (a < -static_cast<long>(recent_.size()) || b <= a || b > filtered) return std::nanf("");
-    float sum = 0;
-    for (long j = a; j < b; ++j) sum += filtered_at(j);
-    return sum / static_cast<float>(b - a);
+    return mean_over(from - static_cast<double>(run_start_), to - static_cast<double>(run_start_), recent_.size(),
+                     filtered, [this](long j) { return filtered_at(j); });
   }
   // Likewise of the samples as they came, unfiltered, from `from` to `to`
   // less the low-pass's delay (which edge times keep): where the low-pass
   // smoothed a faint half away, they may still show it.
   float raw_mean_between(double from, double to) const {
     const double first = static_cast<double>(run_start_) + delay_;
-    const long a = std::lround(from - first), b = std::lround(to - first);
-    const long seen = static_cast<long>(input_.size() - history);
-    if (a < -static_cast<long>(recent_raw_.size()) || b <= a || b > seen) return std::nanf("");
-    float sum = 0;
-    for (long j = a; j < b; ++j)
-      sum += j < 0 ? recent_raw_[recent_raw_.size() - static_cast<std::size_t>(-j)]
-                   : input_[history + static_cast<std::size_t>(j)];
-    return sum / static_cast<float>(b - a);
+    return mean_over(from - first, to - first, recent_raw_.size(), static_cast<long>(input_.size() - history),
+                     [this](long j) {
+                       return j < 0 ? recent_raw_[recent_raw_.size() - static_cast<std::size_t>(-j)]
+                                    : input_[history + static_cast<std::size_t>(j)];
+                     });
   }
 
  private:
@@ -265,6 +258,17 @@ class edge_detector {
     const auto i = static_cast<std::size_t>(j);
     return i < output_.size() * block_frames ? output_[i / block_frames][i % block_frames]
                                              : tail_[i - output_.size() * block_frames];
+  }
+  // The mean of `sample(j)` for the frames `j` from `from` to `to` after
+  // the start of this run, when they lie among the `seen` of this run or
+  // the `kept` before it; NaN when they do not.
+  template <class sample_at>
+  static float mean_over(double from, double to, std::size_t kept, long seen, sample_at sample) {
+    const long a = std::lround(from), b = std::lround(to);
+    if (a < -static_cast<long>(kept) || b <= a || b > seen) return std::nanf("");
+    float sum = 0;
+    for (long j = a; j < b; ++j) sum += sample(j);
+    return sum / static_cast<float>(b - a);
   }
   // An edge where the threshold was crossed between the last frame and
   // `frame`, holding `x`. The filters' delay stays in the time: a pulse is

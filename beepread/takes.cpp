@@ -17,7 +17,6 @@
 
 #include "beepread/recording.h"
 #include "beepread/vote.h"
-#include "common/tape_layout.h"
 
 namespace beepread {
 
@@ -380,9 +379,7 @@ block assemble_block(const std::vector<std::pair<unsigned, const block*>>& readi
 // The size of the data block that a good information block promises, its
 // checksum's two bytes included; 0 when unknown.
 std::size_t promised(const found_file& f) {
-  if (!f.information || !f.information->sure()) return 0;
-  const auto& info = f.information->bytes;
-  return tape_layout::size_field(info.data()) + checksum_size;
+  return f.information && f.information->sure() ? data_block_size(*f.information) : 0;
 }
 
 // Of a block that takes read surely, each otherwise: the bytes in which

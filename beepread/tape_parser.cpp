@@ -454,8 +454,7 @@ void tape_parser::end_at_break() {
 std::size_t tape_parser::promised_size() const {
   if (data_only_ || !expect_data_ || files_.empty() || !files_.back().information || !files_.back().information->good())
     return 0;
-  const auto& info = files_.back().information->bytes;
-  return tape_layout::size_field(info.data()) + checksum_size;
+  return data_block_size(*files_.back().information);
 }
 
 void tape_parser::lose_lock() {

@@ -174,6 +174,12 @@ struct block_end {
   std::size_t promised = 0;
 };
 
+// The bytes, with the checksum, of the data block that a good information
+// block's size field promises.
+inline std::size_t data_block_size(const block& information) {
+  return tape_layout::size_field(information.bytes.data()) + checksum_size;
+}
+
 // The block that the bytes read make: ended where its checksum and framing
 // hold, when noise after the closing pulse passed for a few more bytes.
 block make_block(const block_bytes& read, const block_end& end);
